@@ -1,0 +1,34 @@
+#include "VecMat/SparseMatrix.h"
+
+#include <gsl/gsl_spblas.h>
+
+#include <new>
+
+namespace Tarvik {
+
+SparseMatrix::SparseMatrix(std::size_t rows, std::size_t columns)
+    : matrix(gsl_spmatrix_alloc_nzmax(rows, columns, 10 * rows, GSL_SPMATRIX_COO)) {
+  if (matrix == nullptr) {
+    throw std::bad_alloc();
+  }
+}
+
+SparseMatrix::~SparseMatrix() {
+  if (matrix != nullptr) {
+    gsl_spmatrix_free(matrix);
+  }
+}
+
+double SparseMatrix::get(std::size_t i, std::size_t j) const { return gsl_spmatrix_get(matrix, i, j); }
+
+void SparseMatrix::set(std::size_t i, std::size_t j, double x) { gsl_spmatrix_set(matrix, i, j, x); }
+
+void SparseMatrix::add(std::size_t i, std::size_t j, double x) { set(i, j, get(i, j) + x); }
+
+VectorPtr SparseMatrix::multiply(const gsl_vector& x) const {
+  VectorPtr y = makeVector(matrix->size1);
+  gsl_spblas_dgemv(CblasNoTrans, 1.0, matrix, &x, 0.0, y.get());
+  return y;
+}
+
+}  // namespace Tarvik

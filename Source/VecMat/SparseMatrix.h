@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+
+// The library header needs size_t declared before it.
+#include <gsl/gsl_spmatrix.h>
+
+#include "VecMat/Vector.h"
+
+namespace Tarvik {
+
+// Owner of one library sparse matrix in coordinate (triplet) form. It stays in
+// that form for its whole life: assembly edits single entries and the products
+// and solvers work on it directly. Neither copied nor shared.
+class SparseMatrix {
+ public:
+  SparseMatrix(std::size_t rows, std::size_t columns);
+  ~SparseMatrix();
+  SparseMatrix(const SparseMatrix&) = delete;
+  SparseMatrix& operator=(const SparseMatrix&) = delete;
+
+  std::size_t rows() const { return matrix->size1; }
+  std::size_t columns() const { return matrix->size2; }
+
+  double get(std::size_t i, std::size_t j) const;
+  void set(std::size_t i, std::size_t j, double x);
+  // Read-add-write of one entry: the only assembly primitive.
+  void add(std::size_t i, std::size_t j, double x);
+  // y = A·x as a new vector of rows() elements.
+  VectorPtr multiply(const gsl_vector& x) const;
+  VectorPtr multiply(const VectorPtr& x) const { return multiply(*x); }
+
+  // The library record, for code that walks the stored entries.
+  gsl_spmatrix* raw() const { return matrix; }
+
+ private:
+  gsl_spmatrix* matrix;
+};
+
+}  // namespace Tarvik

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "VecMat/Matrix.h"
+
+namespace Tarvik {
+
+// Market and Heston model numbers of one pricing; the maturity belongs to the product.
+struct HestonParams {
+  double spot = 0.0;
+  double rate = 0.0;
+  double dividend = 0.0;
+  double kappa = 0.0;
+  double theta = 0.0;
+  double sigma = 0.0;
+  double rho = 0.0;
+  double v0 = 0.0;
+  // [[σ²/2, ρσ/2], [ρσ/2, 1/2]]: second-order coefficients over the variance;
+  // index 0 is the variance direction, index 1 the log-spot direction.
+  MatrixPtr diffusion;
+};
+
+}  // namespace Tarvik
