@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+
+#include "VecMat/SparseMatrix.h"
+#include "VecMat/Vector.h"
+
+namespace Tarvik {
+
+struct Mesh;
+struct HestonParams;
+
+// A priced contract: its payoff and everything that differs between contracts
+// in the finite-element problem. Boundary operations take the calendar time t
+// and work with the time to maturity τ = maturity - t.
+//
+// Products are owned as concrete objects and never deleted through this base,
+// so the destructor is protected and not virtual: such a delete does not compile.
+class Product {
+ public:
+  virtual std::int32_t kind() const = 0;
+  virtual double payoff(double spot) const = 0;
+  // values[i] = payoff(exp(logSpot of node i)) for every node, through the virtual payoff.
+  virtual void fillPayoff(const VectorPtr& values, const Mesh& mesh) const;
+  // A new vector, one entry per node: the load that boundary fluxes add to the right-hand side.
+  virtual VectorPtr boundaryLoad(const Mesh& mesh, const HestonParams& params, double t) const = 0;
+  // Turns the stored entries of every Dirichlet row of A into an identity row.
+  virtual void setDirichletRows(SparseMatrix& A, const Mesh& mesh) const = 0;
+  // Writes the fixed boundary values into the Dirichlet entries of rhs.
+  virtual void setDirichletValues(VectorPtr& rhs, const Mesh& mesh, const HestonParams& params,
+                                  double t) const = 0;
+
+  double maturity;
+  double strike;
+  double upperBarrier;
+  double lowerBarrier;
+  std::int32_t isPut;
+
+ protected:
+  Product(double maturity_, double strike_, double upperBarrier_, double lowerBarrier_, std::int32_t isPut_)
+      : maturity(maturity_),
+        strike(strike_),
+        upperBarrier(upperBarrier_),
+        lowerBarrier(lowerBarrier_),
+        isPut(isPut_) {}
+  Product(const Product&) = default;
+  Product(Product&&) = default;
+  Product& operator=(const Product&) = default;
+  Product& operator=(Product&&) = default;
+  ~Product() = default;
+};
+
+}  // namespace Tarvik
