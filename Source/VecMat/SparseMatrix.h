@@ -30,6 +30,20 @@ class SparseMatrix {
   VectorPtr multiply(const gsl_vector& x) const;
   VectorPtr multiply(const VectorPtr& x) const { return multiply(*x); }
 
+  // Iterative solvers of this·x = b. Each overwrites x0's array with its last
+  // iterate and returns a distinct copy of it; this matrix and b stay unchanged.
+  // A zero b gives the zero vector at once.
+  //
+  // Restarted GMRES with a Jacobi preconditioner; returns the last iterate
+  // silently when the cycle limit is reached.
+  VectorPtr gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
+                  std::size_t restart) const;
+  // Conjugate gradient squared; raises "CGS not converged" at the limit.
+  VectorPtr cgs(const VectorPtr& x0, const VectorPtr& b, std::size_t maxIterations, double tolerance) const;
+  // The numerical library's GMRES; raises "iterative solver not converged"
+  // unless the library reports success.
+  VectorPtr gslGmres(const VectorPtr& x0, const VectorPtr& b, double tolerance) const;
+
   // The library record, for code that walks the stored entries.
   gsl_spmatrix* raw() const { return matrix; }
 
