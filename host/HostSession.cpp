@@ -1,0 +1,69 @@
+#include "HostSession.h"
+
+#include "HostMemory.h"
+#include "SessionState.h"
+
+#include <cctype>
+#include <utility>
+
+namespace xlhost {
+
+namespace px = pontix::v0_1_0;
+
+namespace detail {
+
+SessionState& state() {
+  static SessionState* session = new SessionState();  // lives as long as the process
+  return *session;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+}  // namespace detail
+
+std::string functionNumberName(int function) {
+  switch (function) {
+    case px::xlFree:
+      return "xlFree";
+    case px::xlGetName:
+      return "xlGetName";
+    case px::xlfRegister:
+      return "xlfRegister";
+    case px::xlcMessage:
+      return "xlcMessage";
+    default:
+      return "unknown";
+  }
+}
+
+void setAddinPath(std::string path) { detail::state().addinPath = std::move(path); }
+const std::string& addinPath() { return detail::state().addinPath; }
+const std::vector<CallbackRecord>& callLog() { return detail::state().log; }
+const std::vector<Registration>& registrations() { return detail::state().registrations; }
+
+const Registration* findFunction(std::string_view name) {
+  auto& s = detail::state();
+  const auto found = s.byName.find(detail::lowerCase(name));
+  return found == s.byName.end() ? nullptr : &s.registrations[found->second];
+}
+
+std::optional<std::string> statusBar() { return detail::state().statusBar; }
+
+void setCallbackListener(std::function<void(const CallbackRecord&)> listener) {
+  detail::state().listener = std::move(listener);
+}
+
+std::size_t hostMemoryInUse() { return memory::inUse(); }
+
+bool releaseReturnedRecord(XLOPER* record) {
+  if (record == nullptr || baseType(record->xltype) != px::xltypeStr) return false;
+  return memory::release(record->val.str);
+}
+
+std::size_t releaseAllHostMemory() { return memory::releaseAll(); }
+
+}  // namespace xlhost
