@@ -1,0 +1,94 @@
+#include "request/PriceRequest.h"
+
+#include <cstring>
+#include <string>
+#include <variant>
+
+#include "FEM/FemPricer.h"
+#include "VecMat/ErrorText.h"
+#include "products/DoubleNoTouch.h"
+#include "products/HestonParams.h"
+#include "request/RequestValidation.h"
+
+namespace Tarvik {
+
+namespace {
+
+using AnyProduct = std::variant<EuropeanVanilla, DoubleBarrier, DoubleNoTouch>;
+
+HestonParams readModel(const Matrix& model) {
+  HestonParams params;
+  params.spot = model(0, 0);
+  params.rate = model(1, 0);
+  params.dividend = model(2, 0);
+  params.kappa = model(4, 0);
+  params.theta = model(5, 0);
+  params.sigma = model(6, 0);
+  params.rho = model(7, 0);
+  params.v0 = model(8, 0);
+  params.diffusion = makeMatrix(2, 2);
+  params.diffusion->fill(0.5);
+  (*params.diffusion)(0, 0) = 0.5 * params.sigma * params.sigma;
+  (*params.diffusion)(0, 1) = 0.5 * params.rho * params.sigma;
+  (*params.diffusion)(1, 0) = 0.5 * params.rho * params.sigma;
+  return params;
+}
+
+enum class ProductName { vanilla, barrier, noTouch };
+
+// The whole name, case-sensitively.
+ProductName productNamed(const char* name) {
+  if (name != nullptr) {
+    if (std::strcmp(name, "Vanilla") == 0) {
+      return ProductName::vanilla;
+    }
+    if (std::strcmp(name, "Barrier") == 0) {
+      return ProductName::barrier;
+    }
+    if (std::strcmp(name, "DNT") == 0) {
+      return ProductName::noTouch;
+    }
+  }
+  raiseError("unknown product \"" + std::string(name != nullptr ? name : "") +
+             "\": use \"Vanilla\", \"Barrier\" or \"DNT\"");
+}
+
+// Checks what the chosen product reads and builds it.
+AnyProduct makeProduct(ProductName name, double maturity, double strike, std::int32_t isPut, double lowerBarrier,
+                       double upperBarrier, double rebate) {
+  switch (name) {
+    case ProductName::vanilla:
+      return EuropeanVanilla(maturity, strike, isPut);
+    case ProductName::barrier:
+      requireBarriers(lowerBarrier, upperBarrier);
+      requireRebate(rebate);
+      return DoubleBarrier(maturity, strike, isPut, lowerBarrier, upperBarrier, rebate);
+    case ProductName::noTouch:
+      break;
+  }
+  requireBarriers(lowerBarrier, upperBarrier);
+  return DoubleNoTouch(maturity, strike, isPut, lowerBarrier, upperBarrier);
+}
+
+}  // namespace
+
+MatrixPtr priceRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& settings,
+                       std::int32_t callPut, double strike, double lowerBarrier, double upperBarrier, double rebate) {
+  const ProductName name = productNamed(productName);
+  requireModel(model);
+  const PricingSettings s = readSettings(settings);
+  requireStrike(strike);
+
+  const HestonParams params = readModel(*model);
+  const std::int32_t isPut = callPut < 1 ? 1 : 0;
+  const AnyProduct product =
+      makeProduct(name, (*model)(3, 0), strike, isPut, lowerBarrier, upperBarrier, rebate);
+  const Product& chosen = std::visit([](const auto& p) -> const Product& { return p; }, product);
+  requireDomain(chosen, params);
+
+  // The pricer goes before the product and the parameters it points to.
+  const FemPricer pricer(chosen, params, s.varianceIntervals, s.logSpotIntervals, s.timeSteps);
+  return pricer.price(s.solver);
+}
+
+}  // namespace Tarvik
