@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +27,7 @@ std::string raisedText(Call call) {
 }
 
 bool isCgsFailure(const std::string& text) {
-  return std::regex_match(text, std::regex("Err: CGS not converged @ Cgs\\.cpp : Line [0-9]+\n"));
+  return isErrorText(text, "CGS not converged", "Cgs.cpp");
 }
 
 TEST(Cgs, ZeroLimitRaisesWithoutTestingTheResidual) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,8 +43,7 @@ TEST(GslGmres, StagnationRaisesNotConverged) {
 
   const std::string text = raisedText([&] { a->gslGmres(x0, b, 1e-8); });
 
-  EXPECT_TRUE(std::regex_match(text, std::regex("Err: iterative solver not converged @ GslGmres\\.cpp : Line [0-9]+\n")))
-      << text;
+  EXPECT_TRUE(isErrorText(text, "iterative solver not converged", "GslGmres.cpp")) << text;
   for (std::size_t k = 0; k < n; ++k) {
     EXPECT_TRUE(std::isfinite((*x0)[k])) << "entry " << k;
   }

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "VecMat/Matrix.h"
@@ -26,6 +29,16 @@ inline std::vector<double> valuesOf(const Tarvik::Vector& v) {
     values[k] = v[k];
   }
   return values;
+}
+
+// Whether text is "Err: <message> @ <file> : Line <digits>" and a newline.
+inline bool isErrorText(const std::string& text, const std::string& message, const std::string& file) {
+  const std::string prefix = "Err: " + message + " @ " + file + " : Line ";
+  if (text.size() < prefix.size() + 2 || text.compare(0, prefix.size(), prefix) != 0 || text.back() != '\n') {
+    return false;
+  }
+  const std::string line = text.substr(prefix.size(), text.size() - prefix.size() - 1);
+  return std::all_of(line.begin(), line.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
 }
 
 // A sparse matrix holding the non-zero entries of a dense table.
