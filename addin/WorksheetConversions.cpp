@@ -1,0 +1,68 @@
+#include "WorksheetConversions.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace brantel {
+
+using pontix::v0_1_0::ConstCellMatrixRef;
+using pontix::v0_1_0::xlOper4;
+
+namespace {
+
+double numberOf(const xlOper4& cell) {
+  return cell.xltype == pontix::v0_1_0::xltypeNum ? cell.val.num : cell.castValue<double>();
+}
+
+// The worksheet array's 16-bit row and column counts.
+constexpr std::size_t maxArraySide = 65535;
+
+}  // namespace
+
+Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
+  if (range.value == nullptr || range->xltype == pontix::v0_1_0::xltypeMissing) {
+    return Tarvik::makeMatrix(0, 0);
+  }
+  if (!range->isArrayKind()) {
+    Tarvik::MatrixPtr single = Tarvik::makeMatrix(1, 1);
+    (*single)(0, 0) = numberOf(*range);
+    return single;
+  }
+  const ConstCellMatrixRef cells = range->get<ConstCellMatrixRef>();
+  const std::size_t rows = cells.rows();
+  const std::size_t columns = cells.columns();
+  if (rows * columns > 0 && range->val.array.lparray == nullptr) {
+    throw std::runtime_error("the host passed a range without its cells");
+  }
+  Tarvik::MatrixPtr matrix = Tarvik::makeMatrix(rows, columns);
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t j = 0; j < columns; ++j) {
+      (*matrix)(i, j) = numberOf(cells(i, j));
+    }
+  }
+  return matrix;
+}
+
+xlOper4* returnMatrix(const Tarvik::MatrixPtr& table) {
+  xlOper4* slot = pontix::v0_1_0::resultSlot();
+  const std::size_t rows = table->size1;
+  const std::size_t columns = table->size2;
+  // A larger table would come back truncated by the record's 16-bit counts.
+  if (rows > maxArraySide || columns > maxArraySide) {
+    throw std::runtime_error("the result table of " + std::to_string(rows) + " x " + std::to_string(columns) +
+                             " cells is larger than a worksheet array (at most " + std::to_string(maxArraySide) +
+                             " rows and columns): use fewer intervals");
+  }
+  slot->resize(static_cast<int>(rows), static_cast<int>(columns));
+  xlOper4* cells = static_cast<xlOper4*>(slot->val.array.lparray);
+  for (std::size_t i = 0; i < rows; ++i) {
+    for (std::size_t j = 0; j < columns; ++j) {
+      xlOper4& cell = cells[i * columns + j];
+      cell.reset();
+      cell = xlOper4((*table)(i, j));
+    }
+  }
+  return slot;
+}
+
+}  // namespace brantel

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "VecMat/Matrix.h"
+#include "pontix/pontix.h"
+
+namespace brantel {
+
+// The numbers of a range argument: 0 × 0 when it is omitted, 1 × 1 for a single
+// value, else the range's shape. Cells convert as numbers; anything that is not
+// one raises the kit's refusal.
+Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range);
+
+// The result slot holding the table as an array of numbers owned by the add-in,
+// released by xlAutoFree after the host has read it.
+pontix::v0_1_0::xlOper4* returnMatrix(const Tarvik::MatrixPtr& table);
+
+}  // namespace brantel
