@@ -122,8 +122,11 @@ std::string operand(const Value& v) {
 
 std::string result(const Value& v) {
   if (v.kind != ValueKind::array) return value(v) + "\n";
-  return value(v.at(0, 0)) + "\n" + "(array of " + std::to_string(v.rows) + " rows and " + std::to_string(v.columns) +
-         " columns; the value above is its top-left cell)\n" + table(v);
+  const auto count = [](std::size_t n, const char* what) {
+    return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  return value(v.at(0, 0)) + "\n" + "(array of " + count(v.rows, "row") + " and " + count(v.columns, "column") +
+         "; the value above is its top-left cell)\n" + table(v);
 }
 
 std::string callback(const CallbackRecord& call) {

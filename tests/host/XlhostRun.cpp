@@ -1,5 +1,7 @@
 #include "XlhostRun.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,6 +68,7 @@ Run runHost(const std::vector<std::string>& arguments) {
   run.err = readFile(errPath);
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
+  if (run.err.find("Sanitizer") != std::string::npos) ADD_FAILURE() << "xlhost under the sanitizer:\n" << run.err;
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) {
     auto parsed = nlohmann::json::parse(line, nullptr, false);
