@@ -144,7 +144,8 @@ int run(const Options& options) {
   }
 
   std::string csv;
-  if (bound.size() == formulas.size()) {  // else nothing is called
+  const bool evaluating = bound.size() == formulas.size();  // else nothing is called
+  if (evaluating) {
     for (std::size_t k = 0; k < bound.size(); ++k) {
       const std::string what = "the result of formula " + std::to_string(k + 1);
       Evaluation e;
@@ -180,7 +181,7 @@ int run(const Options& options) {
     std::cerr << "xlhost: the add-in never released " << kept << " host-owned value" << (kept == 1 ? "" : "s")
               << " through xlFree\n";
 
-  if (!options.csvPath.empty() && status == 0) {
+  if (!options.csvPath.empty() && evaluating) {
     std::ofstream file(options.csvPath, std::ios::binary);
     file << csv;
     if (!file) {
