@@ -56,7 +56,8 @@ Options:
   --log         print every callback of the add-in, in order, with its operands
   --info        print what the add-in's manager information answers for action 1
   --remove      remove the add-in (xlAutoRemove) before closing it
-  --csv FILE    write the results as comma-separated values to FILE
+  --csv FILE    write the results as comma-separated values to FILE, one table
+                per formula, an empty line between them
   --help        print this text
 
 Exit status: 0 when every formula was evaluated; 1 when a formula cannot be read
