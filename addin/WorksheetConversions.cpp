@@ -1,6 +1,5 @@
 #include "WorksheetConversions.h"
 
-#include <stdexcept>
 #include <string>
 
 namespace brantel {
@@ -32,7 +31,7 @@ Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
   const std::size_t rows = cells.rows();
   const std::size_t columns = cells.columns();
   if (rows * columns > 0 && range->val.array.lparray == nullptr) {
-    throw std::runtime_error("the host passed a range without its cells");
+    PONTIX_RAISE("brantel::toMatrix", "the host passed a range without its cells");
   }
   Tarvik::MatrixPtr matrix = Tarvik::makeMatrix(rows, columns);
   for (std::size_t i = 0; i < rows; ++i) {
@@ -49,9 +48,9 @@ xlOper4* returnMatrix(const Tarvik::MatrixPtr& table) {
   const std::size_t columns = table->size2;
   // A larger table would come back truncated by the record's 16-bit counts.
   if (rows > maxArraySide || columns > maxArraySide) {
-    throw std::runtime_error("the result table of " + std::to_string(rows) + " x " + std::to_string(columns) +
-                             " cells is larger than a worksheet array (at most " + std::to_string(maxArraySide) +
-                             " rows and columns): use fewer intervals");
+    PONTIX_RAISE("brantel::returnMatrix", "the result table of " + std::to_string(rows) + " x " +
+                                              std::to_string(columns) + " cells is larger than a worksheet array (at most " +
+                                              std::to_string(maxArraySide) + " rows and columns): use fewer intervals");
   }
   slot->resize(static_cast<int>(rows), static_cast<int>(columns));
   xlOper4* cells = static_cast<xlOper4*>(slot->val.array.lparray);

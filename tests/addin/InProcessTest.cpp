@@ -1,0 +1,110 @@
+// The add-in loaded into the test process beside the host's callback library,
+// called directly: the records it hands back, and their release by xlAutoFree.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pontix/hostInterface.h"
+
+namespace {
+
+using namespace pontix::v0_1_0;
+
+using XBrantel = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double, double);
+using AutoFree = void (*)(XLOPER*);
+
+class Addin : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    handle = dlopen(BRANTEL_ADDIN, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    price = reinterpret_cast<XBrantel>(dlsym(handle, "X_Brantel"));
+    autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
+    ASSERT_NE(price, nullptr);
+    ASSERT_NE(autoFree, nullptr);
+  }
+
+  // A column of numbers as the host passes a vertical range.
+  struct Column {
+    explicit Column(std::vector<double> values) : cells(values.size()) {
+      for (std::size_t k = 0; k < values.size(); ++k) {
+        cells[k].xltype = xltypeNum;
+        cells[k].val.num = values[k];
+      }
+      range.xltype = xltypeMulti;
+      range.val.array.lparray = cells.data();
+      range.val.array.rows = static_cast<std::uint16_t>(values.size());
+      range.val.array.columns = 1;
+    }
+    std::vector<XLOPER> cells;
+    XLOPER range{};
+  };
+
+  static std::string textOf(const XLOPER& value) {
+    const auto* counted = reinterpret_cast<const unsigned char*>(value.val.str);
+    return std::string(value.val.str + 1, counted[0]);
+  }
+
+  static inline void* handle = nullptr;
+  static inline XBrantel price = nullptr;
+  static inline AutoFree autoFree = nullptr;
+};
+
+const std::vector<double> model = {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
+
+TEST_F(Addin, ArrayResultIsOwnedByTheAddinUntilFreed) {
+  const Column modelRange(model);
+  const Column settingsRange({20, 60, 10, 0});
+  XLOPER* result = price("Vanilla", &modelRange.range, &settingsRange.range, 1, 100, 0, 0, 0);
+  ASSERT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
+  ASSERT_EQ(result->val.array.rows, 22);
+  ASSERT_EQ(result->val.array.columns, 62);
+  for (int k = 0; k < 22 * 62; ++k) {
+    ASSERT_EQ(result->val.array.lparray[k].xltype, xltypeNum) << k;
+  }
+  EXPECT_GT(result->val.array.lparray[0].val.num, 10.0);
+  autoFree(result);
+  EXPECT_EQ(result->xltype, xltypeMissing);
+}
+
+TEST_F(Addin, TextResultIsOwnedByTheAddinUntilFreed) {
+  const Column modelRange(model);
+  XLOPER missing{};
+  missing.xltype = xltypeMissing;
+  XLOPER* result = price("Vanilla", &modelRange.range, &missing, 1, 100, 0, 0, 0);
+  ASSERT_EQ(result->xltype, xltypeStr | xlbitDLLFree);
+  EXPECT_NE(textOf(*result).find("settings range needs 4 numbers"), std::string::npos) << textOf(*result);
+  autoFree(result);
+  EXPECT_EQ(result->xltype, xltypeMissing);
+}
+
+TEST_F(Addin, NullRangePointersAreOmittedRanges) {
+  XLOPER* result = price("Vanilla", nullptr, nullptr, 1, 100, 0, 0, 0);
+  ASSERT_EQ(result->xltype, xltypeStr | xlbitDLLFree);
+  EXPECT_NE(textOf(*result).find("model range needs 9 numbers"), std::string::npos);
+  autoFree(result);
+}
+
+// Thousands of results, each freed as the host frees them: the sanitizer build's
+// leak checker fails this program if any of them is not released.
+TEST_F(Addin, RepeatedCallsReleaseEverything) {
+  const Column modelRange(model);
+  const Column settingsRange({1, 2, 1, 0});
+  const Column badSettings({1, 2, -1, 0});
+  for (int k = 0; k < 3000; ++k) {
+    const bool fails = k % 3 == 1;
+    XLOPER* result = price(k % 3 == 2 ? "Nope" : "Vanilla", &modelRange.range,
+                           fails ? &badSettings.range : &settingsRange.range, k % 2, 100, 0, 0, 0);
+    const bool text = k % 3 != 0;
+    ASSERT_EQ(result->xltype, text ? (xltypeStr | xlbitDLLFree) : (xltypeMulti | xlbitDLLFree)) << k;
+    autoFree(result);
+    ASSERT_EQ(result->xltype, xltypeMissing);
+  }
+}
+
+}  // namespace
