@@ -19,4 +19,8 @@ struct HestonParams {
   MatrixPtr diffusion;
 };
 
+// The diffusion matrix for sigma and rho: filled with 0.5, then the variance
+// entries set, so the log-spot entry stays exactly 0.5.
+MatrixPtr diffusionMatrix(double sigma, double rho);
+
 }  // namespace Tarvik

@@ -26,11 +26,7 @@ HestonParams readModel(const Matrix& model) {
   params.sigma = model(6, 0);
   params.rho = model(7, 0);
   params.v0 = model(8, 0);
-  params.diffusion = makeMatrix(2, 2);
-  params.diffusion->fill(0.5);
-  (*params.diffusion)(0, 0) = 0.5 * params.sigma * params.sigma;
-  (*params.diffusion)(0, 1) = 0.5 * params.rho * params.sigma;
-  (*params.diffusion)(1, 0) = 0.5 * params.rho * params.sigma;
+  params.diffusion = diffusionMatrix(params.sigma, params.rho);
   return params;
 }
 

@@ -32,11 +32,7 @@ inline Tarvik::HestonParams hestonParams(double rate, double dividend, double ka
   p.sigma = sigma;
   p.rho = rho;
   p.v0 = 0.04;
-  p.diffusion = Tarvik::makeMatrix(2, 2);
-  (*p.diffusion)(0, 0) = 0.5 * sigma * sigma;
-  (*p.diffusion)(0, 1) = 0.5 * rho * sigma;
-  (*p.diffusion)(1, 0) = 0.5 * rho * sigma;
-  (*p.diffusion)(1, 1) = 0.5;
+  p.diffusion = Tarvik::diffusionMatrix(sigma, rho);
   return p;
 }
 

@@ -24,11 +24,7 @@ HestonParams paramsOf(double spot, double rate, double dividend, double kappa, d
   p.sigma = sigma;
   p.rho = rho;
   p.v0 = v0;
-  p.diffusion = makeMatrix(2, 2);
-  p.diffusion->fill(0.5);
-  (*p.diffusion)(0, 0) = 0.5 * sigma * sigma;
-  (*p.diffusion)(0, 1) = 0.5 * rho * sigma;
-  (*p.diffusion)(1, 0) = 0.5 * rho * sigma;
+  p.diffusion = diffusionMatrix(sigma, rho);
   return p;
 }
 

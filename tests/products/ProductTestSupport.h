@@ -60,11 +60,7 @@ inline Tarvik::HestonParams params(double rate, double dividend, double sigma) {
   p.sigma = sigma;
   p.rho = -0.7;
   p.v0 = 0.04;
-  p.diffusion = Tarvik::makeMatrix(2, 2);
-  (*p.diffusion)(0, 0) = 0.5 * sigma * sigma;
-  (*p.diffusion)(0, 1) = 0.5 * p.rho * sigma;
-  (*p.diffusion)(1, 0) = 0.5 * p.rho * sigma;
-  (*p.diffusion)(1, 1) = 0.5;
+  p.diffusion = Tarvik::diffusionMatrix(sigma, p.rho);
   return p;
 }
 

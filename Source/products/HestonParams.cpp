@@ -1,0 +1,14 @@
+#include "products/HestonParams.h"
+
+namespace Tarvik {
+
+MatrixPtr diffusionMatrix(double sigma, double rho) {
+  MatrixPtr d = makeMatrix(2, 2);
+  d->fill(0.5);
+  (*d)(0, 0) = 0.5 * sigma * sigma;
+  (*d)(0, 1) = 0.5 * rho * sigma;
+  (*d)(1, 0) = 0.5 * rho * sigma;
+  return d;
+}
+
+}  // namespace Tarvik
