@@ -1,14 +1,7 @@
 #include "AddinModule.h"
 
 #include "HostSession.h"
-
-#include <dlfcn.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
+#include "LoadedLibrary.h"
 
 namespace xlhost {
 
@@ -16,21 +9,18 @@ namespace {
 
 template <class F>
 F entry(void* handle, const char* name) {
-  return reinterpret_cast<F>(dlsym(handle, name));
+  return reinterpret_cast<F>(library::symbol(handle, name));
 }
 
 }  // namespace
 
 AddinModule::AddinModule(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) throw LoadError("cannot open the add-in \"" + path + "\": " + std::strerror(errno));
-  fullPath_ = resolved.get();
+  std::string why;
+  fullPath_ = library::fullPath(path, why);
+  if (fullPath_.empty()) throw LoadError("cannot open the add-in \"" + path + "\": " + why);
   setAddinPath(fullPath_);  // before loading: the add-in may ask for it while it initialises
-  handle_ = dlopen(fullPath_.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) {
-    const char* why = dlerror();
-    throw LoadError("cannot load the add-in \"" + path + "\": " + (why != nullptr ? why : "unknown reason"));
-  }
+  handle_ = library::open(fullPath_, why);
+  if (handle_ == nullptr) throw LoadError("cannot load the add-in \"" + path + "\": " + why);
   autoOpen_ = entry<int (*)()>(handle_, "xlAutoOpen");
   if (autoOpen_ == nullptr) throw LoadError("\"" + path + "\" is not an add-in: it exports no xlAutoOpen");
   autoClose_ = entry<int (*)()>(handle_, "xlAutoClose");

@@ -3,9 +3,8 @@
 
 #include "HostMemory.h"
 #include "HostSession.h"
+#include "LoadedLibrary.h"
 #include "SessionState.h"
-
-#include <dlfcn.h>
 
 #include <cstdarg>
 #include <exception>
@@ -54,11 +53,10 @@ bool isText(const std::vector<Value>& operands, std::size_t index) {
 void* moduleHandle(const std::string& path, std::string& why) {
   auto& modules = xlhost::detail::state().modules;
   if (const auto found = modules.find(path); found != modules.end()) return found->second;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  void* handle = xlhost::library::open(path, error);
   if (handle == nullptr) {
-    const char* error = dlerror();
-    why = "cannot load the module: " + std::string(error != nullptr ? error : "unknown reason");
+    why = "cannot load the module: " + error;
     return nullptr;
   }
   modules.emplace(path, handle);
@@ -108,7 +106,7 @@ void registerFunction(CallbackRecord& call, px::XLOPER* result) {
   std::string why;
   void* handle = moduleHandle(r.module, why);
   if (handle == nullptr) return refuse(why);
-  r.address = dlsym(handle, r.procedure.c_str());
+  r.address = xlhost::library::symbol(handle, r.procedure.c_str());
   if (r.address == nullptr) return refuse("the module exports no procedure \"" + r.procedure + "\"");
 
   auto& s = xlhost::detail::state();
