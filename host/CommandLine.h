@@ -14,6 +14,7 @@ struct Options {
   bool remove = false;
   bool help = false;
   std::string csvPath;
+  std::string plotPath;  // a picture of the result, .png or .svg
   std::string addin;
   std::vector<std::string> formulas;
 };

@@ -9,6 +9,7 @@
 #include "HostSession.h"
 #include "HumanText.h"
 #include "JsonText.h"
+#include "Plot.h"
 
 #include <cstdio>
 #include <exception>
@@ -144,6 +145,7 @@ int run(const Options& options) {
   }
 
   std::string csv;
+  std::string plot;  // the drawing's data, made while the result is at hand
   const bool evaluating = bound.size() == formulas.size();  // else nothing is called
   if (evaluating) {
     for (std::size_t k = 0; k < bound.size(); ++k) {
@@ -164,6 +166,14 @@ int run(const Options& options) {
       }
       printer.result(bound[k].formula, e.value, formulas.size() > 1);
       if (!options.csvPath.empty()) csv += (k > 0 ? "\n" : "") + csv::table(e.value);
+      if (!options.plotPath.empty()) {
+        try {
+          plot = plotData(bound[k].functionName, bound[k].formula, e.value, options.plotPath);
+        } catch (const PlotError& failure) {
+          std::cerr << "xlhost: no picture: " << failure.what() << "\n";
+          status = exitFormula;
+        }
+      }
       releaseResult(*addin, printer, e.record, what);
     }
   }
@@ -189,6 +199,14 @@ int run(const Options& options) {
       status = exitFormula;
     }
   }
+  if (!plot.empty()) {
+    try {
+      drawPicture(plot);
+    } catch (const PlotError& failure) {
+      if (!failure.reported()) std::cerr << "xlhost: no picture: " << failure.what() << "\n";
+      status = exitFormula;
+    }
+  }
   return status;
 }
 
@@ -203,7 +221,8 @@ int main(int argc, char** argv) {
     }
     return run(options);
   } catch (const UsageError& e) {
-    std::cerr << "xlhost: " << e.what() << "\n" << usageText();
+    std::cerr << "xlhost: " << e.what() << "\n"
+              << "Usage: xlhost [options] ADDIN [FORMULA ...]; xlhost --help explains the options and formulas.\n";
     return exitUsage;
   } catch (const std::exception& e) {
     std::cerr << "xlhost: " << e.what() << "\n";

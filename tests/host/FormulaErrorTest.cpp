@@ -114,6 +114,14 @@ TEST(FormulaErrors, WrongCommandLine) {
   EXPECT_NE(unknown.err.find("unknown option --frobnicate"), std::string::npos) << unknown.err;
   const auto csv = runHost({SAMPLE_ADDIN, "--csv"});
   EXPECT_EQ(csv.status, 2);
+  EXPECT_NE(csv.err.find("--csv needs a file name after it, as in --csv results.csv"), std::string::npos) << csv.err;
+  const auto formulaFirst = runHost({"=T_Text(\"a\")", SAMPLE_ADDIN});
+  EXPECT_EQ(formulaFirst.status, 2);
+  EXPECT_NE(formulaFirst.err.find("looks like a formula; name the add-in first"), std::string::npos)
+      << formulaFirst.err;
+  // a wrong command line points to the help rather than printing all of it
+  EXPECT_NE(unknown.err.find("xlhost --help explains the options"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.err.find("Options:"), std::string::npos) << unknown.err;
   const auto help = runHost({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("Usage: xlhost [options] ADDIN [FORMULA ...]"), std::string::npos);
