@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""Runs the add-in's end-to-end cases with the Linux xlhost and, under Wine, with
+the Windows xlhost.exe, checks the Windows answers and compares both: the same
+lines, the same texts, numbers equal to 1e-12 relative. Each build's own add-in
+path is read as one placeholder, as the two paths differ by nature."""
+
+import argparse
+import json
+import math
+import subprocess
+import sys
+import tempfile
+
+TOLERANCE = 1e-12
+MODEL = "{100;0.05;0;1;2;0.04;0.3;-0.7;0.04}"
+SETTINGS = "{20;60;20;0}"
+
+
+def call(product, model=MODEL, settings=SETTINGS, rest="1,100,80,120,0"):
+    return f'=X_Brantel("{product}",{model},{settings},{rest})'
+
+
+def log_of(lines, name):
+    return [line for line in lines if line.get("log") == name]
+
+
+def results_of(lines):
+    return [line for line in lines if "log" not in line and "call" not in line and "info" not in line]
+
+
+def index_of(lines, test):
+    return next((k for k, line in enumerate(lines) if test(line)), -1)
+
+
+# Checks of the Windows answers alone; each returns a list of faults.
+def registers_itself(run):
+    regs = log_of(run.lines, "xlfRegister")
+    faults = []
+    if len(regs) != 1:
+        return [f"{len(regs)} registrations"]
+    ops = regs[0]["operands"]
+    if ops[0] != run.addin_path:
+        faults.append(f"registered module {ops[0]!r}, not the add-in's own path {run.addin_path!r}")
+    if ops[1:4] != ["X_Brantel", "PCPPJBBBB", "X_Brantel"]:
+        faults.append(f"registration texts {ops[1:4]}")
+    messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
+    if messages != [[True, "ExcelHost: Attaching"], [False, ""]]:
+        faults.append(f"status bar {messages}")
+    return faults
+
+
+def names_itself(run):
+    info = [line["info"] for line in run.lines if "info" in line]
+    return [] if info == [{"type": "text", "value": "Pontix Test Addin"}] else [f"information {info}"]
+
+
+def detaches(run):
+    messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
+    return [] if messages[2:] == [[True, "ExcelHost: Detaching"], [False, ""]] else [f"status bar {messages}"]
+
+
+def whole_table(run):
+    results = results_of(run.lines)
+    if len(results) != 1 or results[0].get("type") != "array":
+        return [f"results {str(results)[:200]}"]
+    table = results[0]
+    faults = []
+    if (table["rows"], table["columns"]) != (22, 62):
+        faults.append(f"table of {table['rows']} x {table['columns']}")
+    values = table["values"]
+    if not all(isinstance(v, (int, float)) and not isinstance(v, bool) for row in values for v in row):
+        faults.append("a cell that is no number")
+    elif abs(values[0][0] - 10.39) > 0.05:
+        faults.append(f"price {values[0][0]}")
+    result = index_of(run.lines, lambda line: "type" in line)
+    freed = index_of(run.lines, lambda line: line.get("call") == "xlAutoFree")
+    if not 0 <= result < freed:
+        faults.append("the table was not handed back with xlAutoFree after it was read")
+    return faults
+
+
+def text_holds(part, newline=True):
+    def check(run):
+        results = results_of(run.lines)
+        if len(results) != 1 or results[0].get("type") != "text":
+            return [f"results {str(results)[:200]}"]
+        text = results[0]["value"]
+        faults = [] if part in text else [f"text {text!r} lacks {part!r}"]
+        if text.endswith("\n") != newline:
+            faults.append(f"text {text!r} {'lacks' if newline else 'has'} a closing newline")
+        return faults
+    return check
+
+
+def long_text(run):
+    name = "x" * 250
+    expected = ('Err: unknown product "' + name)[:255]
+    results = results_of(run.lines)
+    return [] if results == [{"type": "text", "value": expected}] else [f"results {str(results)[:300]}"]
+
+
+def same_tables(run):
+    results = results_of(run.lines)
+    if len(results) != 2 or results[0].get("type") != "array" or results[0] != results[1]:
+        return ["the numeric text and the number give different tables"]
+    return []
+
+
+CASES = [
+    ("registration operands and status bar", ["--log"], [], registers_itself),
+    ("add-in information", ["--info"], [], names_itself),
+    ("removal", ["--log", "--remove"], [], detaches),
+    ("the whole table of a vanilla", ["--log"], [call("Vanilla")], whole_table),
+    ("one-cell model range", [], [call("Vanilla", model="5")],
+     text_holds("model range needs 9 numbers in its first column, got 1")),
+    ("omitted settings", [], [call("Vanilla", settings="")],
+     text_holds("settings range needs 4 numbers in its first column, got 0")),
+    ("blank cell in a range", [], [call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")],
+     text_holds("Unsupported conversion from xltypeNil\n")),
+    ("#N/A in a range", [], [call("Vanilla", settings="{20;#N/A;20;0}")],
+     text_holds("[pontix::v0_1_0::xlOper4::castValue]: Unsupported conversion from xltypeErr\n")),
+    ("a text that is no number", [], [call("Vanilla", model='{100;0.05;"abc";1;2;0.04;0.3;-0.7;0.04}')],
+     text_holds("bad lexical cast: source type value could not be interpreted as target", newline=False)),
+    ("numeric text", [], [call("Vanilla", model='{100;0.05;0;1;2;0.04;0.3;-0.7;"0.04"}'), call("Vanilla")],
+     same_tables),
+    ("unknown product", [], [call("Digital")], text_holds('Err: unknown product "Digital"')),
+    ("spot outside the barriers", [], [call("Barrier", rest="1,100,110,130,0")],
+     text_holds("Err: interpolation failed @ Interpolation.cpp : Line ")),
+    ("a table wider than a worksheet array", [], [call("Vanilla", settings="{1;70000;0;0}")],
+     text_holds("worksheet array")),
+    ("long failure text", [], [call("x" * 250)], long_text),
+    ("barrier and no-touch tables, a put", [],
+     [call("Barrier", rest="1,100,80,120,0"), call("DNT", rest="1,100,80,120,0.5"),
+      call("Vanilla", rest="0.5,95,80,120,1")], None),
+]
+
+
+class Run:
+    def __init__(self, command, addin_path):
+        # Files, not pipes: Wine's helper processes would hold a pipe open after xlhost ends.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            self.status = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                         timeout=600).returncode
+            out.seek(0)
+            err.seek(0)
+            text = out.read().decode(errors="replace")
+            self.err = err.read().decode(errors="replace")
+        self.lines = []
+        self.unparsed = []
+        for line in text.splitlines():
+            try:
+                self.lines.append(json.loads(line))
+            except json.JSONDecodeError:
+                self.unparsed.append(line)
+        self.addin_path = addin_path
+
+
+def placeholder(value, path):
+    if isinstance(value, str):
+        return value.replace(path, "<add-in>")
+    if isinstance(value, list):
+        return [placeholder(v, path) for v in value]
+    if isinstance(value, dict):
+        return {k: placeholder(v, path) for k, v in value.items()}
+    return value
+
+
+class Comparison:
+    def __init__(self):
+        self.numbers = 0
+        self.inexact = 0
+        self.largest = 0.0
+
+    def differences(self, a, b, where="$"):
+        """Yields where a (Linux) and b (Windows) differ."""
+        if isinstance(a, bool) or isinstance(b, bool):
+            if a is not b:
+                yield f"{where}: {a!r} against {b!r}"
+        elif isinstance(a, (int, float)) and isinstance(b, (int, float)):
+            self.numbers += 1
+            if a != b:
+                scale = max(abs(a), abs(b))
+                relative = abs(a - b) / scale if math.isfinite(scale) else math.inf
+                self.inexact += 1
+                self.largest = max(self.largest, relative)
+                if relative > TOLERANCE:
+                    yield f"{where}: {a!r} against {b!r} (relative {relative:.3g})"
+        elif isinstance(a, list) and isinstance(b, list):
+            if len(a) != len(b):
+                yield f"{where}: {len(a)} against {len(b)} elements"
+            for k, (x, y) in enumerate(zip(a, b)):
+                yield from self.differences(x, y, f"{where}[{k}]")
+        elif isinstance(a, dict) and isinstance(b, dict):
+            if a.keys() != b.keys():
+                yield f"{where}: keys {sorted(a)} against {sorted(b)}"
+            for k in a.keys() & b.keys():
+                yield from self.differences(a[k], b[k], f"{where}.{k}")
+        elif a != b:
+            yield f"{where}: {a!r} against {b!r}"
+
+
+def windows_path(path):
+    with tempfile.TemporaryFile() as out:
+        subprocess.run(["winepath", "-w", path], stdin=subprocess.DEVNULL, stdout=out, check=True, timeout=600)
+        out.seek(0)
+        return out.read().decode().strip()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    for name in ("linux-host", "linux-addin", "windows-host", "windows-addin"):
+        parser.add_argument("--" + name, required=True)
+    args = parser.parse_args()
+
+    linux_addin = subprocess.run(["realpath", args.linux_addin], capture_output=True, text=True,
+                                 check=True).stdout.strip()
+    windows_addin = windows_path(args.windows_addin)
+    comparison = Comparison()
+    failed = 0
+    for name, options, formulas, check in CASES:
+        linux = Run([args.linux_host, "--json", *options, linux_addin, *formulas], linux_addin)
+        windows = Run(["wine", args.windows_host, "--json", *options, args.windows_addin, *formulas], windows_addin)
+        faults = []
+        if windows.status != 0 or linux.status != 0:
+            faults.append(f"exit status {linux.status} (Linux), {windows.status} (Windows): {windows.err.strip()[:400]}")
+        if windows.unparsed:
+            faults.append(f"Windows lines that are no JSON: {windows.unparsed[:3]}")
+        if not windows.lines:
+            faults.append("no output under Wine")
+        if check is not None:
+            faults += check(windows)
+        differences = list(comparison.differences(placeholder(linux.lines, linux_addin),
+                                                  placeholder(windows.lines, windows_addin)))
+        faults += differences[:5]
+        if len(differences) > 5:
+            faults.append(f"... {len(differences) - 5} more differences")
+        print(("FAIL " if faults else "ok   ") + name)
+        for fault in faults:
+            print("       " + fault)
+        failed += bool(faults)
+
+    print(f"{len(CASES) - failed} of {len(CASES)} cases agree; {comparison.numbers} numbers compared, "
+          f"{comparison.inexact} not bit-identical, largest relative difference {comparison.largest:.3g}")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
