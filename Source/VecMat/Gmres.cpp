@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "VecMat/Matrix.h"
+#include "VecMat/SolverCounters.h"
 #include "VecMat/SparseMatrix.h"
 #include "VecMat/ZeroSolution.h"
 
@@ -21,7 +22,20 @@ VectorPtr scaled(double s, const Vector& v) {
 
 Vector basisRow(const Matrix& v, std::size_t k) { return v.row(static_cast<int>(k)); }
 
+void countSolve(std::size_t cycles, bool converged) {
+  SolverCounters& counters = solverCounters();
+  ++counters.gmresCalls;
+  counters.gmresCycles += cycles;
+  counters.gmresMaxCycles = std::max<std::uint64_t>(counters.gmresMaxCycles, cycles);
+  counters.gmresUnconverged += converged ? 0 : 1;
+}
+
 }  // namespace
+
+SolverCounters& solverCounters() {
+  thread_local SolverCounters counters;
+  return counters;
+}
 
 VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
                               std::size_t restart) const {
@@ -49,12 +63,15 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
   s.fill(0.0);
 
   const VectorPtr& x = x0;
-  for (std::size_t cycle = 0; cycle < maxCycles; ++cycle) {
+  std::size_t cycle = 0;
+  bool converged = false;
+  for (; cycle < maxCycles; ++cycle) {
     const VectorPtr t = multiply(x);
     const VectorPtr d = b - t;
     const VectorPtr r = preconditioner.multiply(d);
     const double beta = norm(*r);
     if (beta / bnorm < tolerance) {
+      converged = true;
       break;
     }
     basisRow(basis, 0).copyFrom(*(r / beta));
@@ -120,6 +137,7 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
       *x += *scaled(y[j], basisRow(basis, j));
     }
   }
+  countSolve(cycle, converged);
   return copyOf(x);
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct HestonSet {
+  std::string label;
+  double spot, rate, dividend, maturity, kappa, theta, sigma, rho, v0;
+};
+
+enum class Kind { vanilla, knockOut, noTouch };
+
+struct BenchCase {
+  std::string label;
+  Kind kind;
+  HestonSet model;
+  bool isPut;
+  double strike, lower, upper, rebate;
+};
+
+// Our grid: variance intervals, log-spot intervals, time steps.
+struct OurGrid {
+  int variance, logSpot, time;
+};
+
+// QuantLib's grid: log-spot points, variance points, time steps.
+struct PeerGrid {
+  int x, v, t;
+};
+
+std::vector<BenchCase> benchCases();
+std::vector<OurGrid> ourLadder(bool quick);
+std::vector<PeerGrid> peerLadder(bool quick);
+
+const char* kindName(Kind kind);
+
+}  // namespace bench

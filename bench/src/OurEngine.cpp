@@ -1,0 +1,64 @@
+#include "OurEngine.h"
+
+#include "Timing.h"
+#include "VecMat/Matrix.h"
+#include "VecMat/SolverCounters.h"
+#include "request/PriceRequest.h"
+
+namespace bench {
+
+namespace {
+
+Tarvik::MatrixPtr column(std::initializer_list<double> values) {
+  Tarvik::MatrixPtr m = Tarvik::makeMatrix(values.size(), 1);
+  std::size_t k = 0;
+  for (double x : values) {
+    (*m)(k++, 0) = x;
+  }
+  return m;
+}
+
+const char* productName(Kind kind) {
+  switch (kind) {
+    case Kind::vanilla:
+      return "Vanilla";
+    case Kind::knockOut:
+      return "Barrier";
+    case Kind::noTouch:
+      return "DNT";
+  }
+  return "";
+}
+
+}  // namespace
+
+OurRun runOurs(const BenchCase& c, const OurGrid& g, int solver, double budget, int maxRuns) {
+  const HestonSet& m = c.model;
+  const Tarvik::MatrixPtr model =
+      column({m.spot, m.rate, m.dividend, m.maturity, m.kappa, m.theta, m.sigma, m.rho, m.v0});
+  const Tarvik::MatrixPtr settings = column({static_cast<double>(g.variance), static_cast<double>(g.logSpot),
+                                             static_cast<double>(g.time), static_cast<double>(solver)});
+  OurRun run;
+  Tarvik::SolverCounters before;
+  const Timed timed = medianTime(
+      [&] {
+        before = Tarvik::solverCounters();
+        Tarvik::solverCounters().gmresMaxCycles = 0;
+        const Tarvik::MatrixPtr table = Tarvik::priceRequest(productName(c.kind), model, settings, c.isPut ? 0 : 1,
+                                                             c.strike, c.lower, c.upper, c.rebate);
+        run.price = (*table)(0, 0);
+      },
+      budget, maxRuns);
+  const Tarvik::SolverCounters& after = Tarvik::solverCounters();
+  run.seconds = timed.seconds;
+  run.runs = timed.runs;
+  run.steps = g.time;
+  run.nodes = (g.variance + 1) * (g.logSpot + 1);
+  const auto calls = static_cast<double>(after.gmresCalls - before.gmresCalls);
+  run.cyclesPerStep = calls > 0 ? static_cast<double>(after.gmresCycles - before.gmresCycles) / calls : 0;
+  run.maxCycles = static_cast<int>(after.gmresMaxCycles);
+  run.limitSteps = static_cast<int>(after.gmresUnconverged - before.gmresUnconverged);
+  return run;
+}
+
+}  // namespace bench
