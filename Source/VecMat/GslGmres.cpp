@@ -5,6 +5,7 @@
 #include <new>
 
 #include "VecMat/ErrorText.h"
+#include "VecMat/LibraryMemory.h"
 #include "VecMat/SparseMatrix.h"
 #include "VecMat/ZeroSolution.h"
 
@@ -19,7 +20,8 @@ constexpr std::size_t maxIterateCalls = 500;
 class GmresWorkspace {
  public:
   explicit GmresWorkspace(std::size_t n)
-      : workspace(gsl_splinalg_itersolve_alloc(gsl_splinalg_itersolve_gmres, n, krylovSize)) {
+      : workspace((requireLibraryMemory(n, (krylovSize + 4) * sizeof(double)),
+                   gsl_splinalg_itersolve_alloc(gsl_splinalg_itersolve_gmres, n, krylovSize))) {
     if (workspace == nullptr) {
       throw std::bad_alloc();
     }

@@ -2,12 +2,32 @@
 
 #include <gsl/gsl_spblas.h>
 
+#include <limits>
 #include <new>
+
+#include "VecMat/LibraryMemory.h"
 
 namespace Tarvik {
 
+namespace {
+
+// Room for ten entries a row. The library's coordinate form takes about 49 bytes
+// an entry, with its search tree; 64 leaves a margin.
+constexpr std::size_t entriesPerRow = 10;
+constexpr std::size_t libraryBytesPerEntry = 64;
+
+std::size_t reservedEntries(std::size_t rows) {
+  if (rows > std::numeric_limits<std::size_t>::max() / (entriesPerRow * libraryBytesPerEntry)) {
+    throw std::bad_alloc();
+  }
+  requireLibraryMemory(entriesPerRow * rows, libraryBytesPerEntry);
+  return entriesPerRow * rows;
+}
+
+}  // namespace
+
 SparseMatrix::SparseMatrix(std::size_t rows, std::size_t columns)
-    : matrix(gsl_spmatrix_alloc_nzmax(rows, columns, 10 * rows, GSL_SPMATRIX_COO)) {
+    : matrix(gsl_spmatrix_alloc_nzmax(rows, columns, reservedEntries(rows), GSL_SPMATRIX_COO)) {
   if (matrix == nullptr) {
     throw std::bad_alloc();
   }

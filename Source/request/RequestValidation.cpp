@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "FEM/PricingDomain.h"
@@ -87,6 +88,13 @@ PricingSettings readSettings(const MatrixPtr& settings) {
                std::to_string(s.logSpotIntervals + std::int64_t{1}) + " nodes, at most " +
                std::to_string(maxGridNodes) + " nodes in all");
   }
+  // The table has a row and a column more than nodes, and a worksheet array at
+  // most 65535 of each: refuse before pricing rather than after.
+  if (s.varianceIntervals > maxSideIntervals || s.logSpotIntervals > maxSideIntervals) {
+    raiseError("settings: the result table of " + std::to_string(s.varianceIntervals + std::int64_t{2}) + " x " +
+               std::to_string(s.logSpotIntervals + std::int64_t{2}) +
+               " cells is larger than a worksheet array (at most 65535 rows and columns): use fewer intervals");
+  }
   return s;
 }
 
@@ -127,6 +135,12 @@ void requireDomain(const Product& product, const HestonParams& params) {
     raiseError("model: the spot range at maturity is empty or not finite (log-spot from " +
                number(domain.logSpotLower) + " to " + number(domain.logSpotUpper) +
                "): check the variances, maturity and rates");
+  }
+  // The table's spot grid is e^log-spot: it must neither underflow nor overflow.
+  if (!(std::exp(domain.logSpotLower) >= std::numeric_limits<double>::min() &&
+        std::isfinite(std::exp(domain.logSpotUpper)))) {
+    raiseError("model: the spot range at maturity (log-spot from " + number(domain.logSpotLower) + " to " +
+               number(domain.logSpotUpper) + ") is beyond double precision: check the variances, maturity and rates");
   }
   for (std::size_t k = 0; k < domain.concentrationPoints->size; ++k) {
     if (!std::isfinite((*domain.concentrationPoints)[k])) {

@@ -19,9 +19,13 @@ struct PricingSettings {
 
 // Largest grids we price: the library's sparse matrices index with 32-bit
 // integers and end the process when an allocation fails, so sizes stay well
-// inside both limits.
-inline constexpr std::int64_t maxGridNodes = 1'000'000;
+// inside both limits. 250000 nodes take about 500 MB (the four coordinate-form
+// matrices about 49 bytes an entry, ten entries a row reserved); a million
+// took 1.9 GB and close to a minute before the first time step.
+inline constexpr std::int64_t maxGridNodes = 250'000;
 inline constexpr std::int32_t maxTimeSteps = 1'000'000;
+// Intervals + 2 rows or columns of the result table in a 16-bit worksheet array.
+inline constexpr std::int32_t maxSideIntervals = 65533;
 
 // Each raises the numerical core's error with a text that names the argument.
 void requireRange(const MatrixPtr& range, std::size_t rows, const char* what);

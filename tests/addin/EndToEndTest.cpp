@@ -133,8 +133,7 @@ TEST(AddinPricing, RangeShapesAndCellContents) {
       {"spot outside the barriers", call("Barrier", model, settings, "1,100,110,130,0"),
        "Err: interpolation failed @ Interpolation.cpp : Line "},
       {"a table wider than a worksheet array", call("Vanilla", model, "{1;70000;0;0}"),
-       "[brantel::returnMatrix]: the result table of 3 x 70002 cells is larger than a worksheet array (at most 65535 "
-       "rows and columns)"},
+       "the result table of 3 x 70002 cells is larger than a worksheet array (at most 65535 rows and columns)"},
   };
   for (const Case& c : cases) {
     const std::string text = textOf(c.formula);

@@ -1,0 +1,193 @@
+// The whole worksheet call in process: host records for the two ranges, a
+// product name of any bytes and the five scalars go to X_Brantel; the result
+// must be the thread's result slot holding a number array, a kit-owned text or
+// an error value, and xlAutoFree must release it.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "FuzzBytes.h"
+#include "HostRecords.h"
+#include "WorksheetConversions.h"
+#include "pontix/entryPoints.h"
+#include "pontix/functionRegistry.h"
+#include "pontix/xlOperand.h"
+#include "request/RequestValidation.h"
+
+using namespace pontix::v0_1_0;
+using brantel::fuzz::FuzzBytes;
+using brantel::fuzz::HostRecords;
+
+PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_Brantel(const char* productName, DataRange model, DataRange settings,
+                                                 std::int32_t callPut, double strike, double lowerBarrier,
+                                                 double upperBarrier, double rebate);
+
+namespace {
+
+const std::vector<double> typicalModel = {100, 0.05, 0.02, 1, 2, 0.04, 0.3, -0.7, 0.04};
+const std::vector<double> typicalSettings = {4, 8, 4, 0};
+
+// Grids and step counts a single iteration can afford.
+constexpr std::int32_t cheapVarianceIntervals = 12;
+constexpr std::int32_t cheapLogSpotIntervals = 24;
+constexpr std::int32_t cheapTimeSteps = 12;
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "oracle: %s\n", what);
+  std::abort();
+}
+
+std::string productName(FuzzBytes& in) {
+  static const char* const names[] = {"Vanilla", "Barrier", "DNT"};
+  const std::uint8_t mode = in.u8();
+  switch (mode % 8) {
+    case 5:
+      return in.bytes(in.u16() % 400);
+    case 6: {
+      std::string name = names[mode / 8 % 3];
+      name += in.bytes(in.u8() % 4);
+      return name;
+    }
+    case 7:
+      return "vanilla";
+    default:
+      return names[mode % 3];
+  }
+}
+
+std::int32_t callPut(FuzzBytes& in) {
+  const std::uint8_t mode = in.u8();
+  switch (mode % 4) {
+    case 0:
+      return 1;
+    case 1:
+      return 0;
+    case 2:
+      return in.i32();
+    default:
+      return static_cast<std::int32_t>(mode / 4) - 32;
+  }
+}
+
+// Settings that the request would accept but that would take seconds are
+// replaced by cheap ones of the same kind; settings it rejects go through
+// unchanged, since they are refused before any work.
+const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
+  Tarvik::PricingSettings s;
+  try {
+    s = Tarvik::readSettings(brantel::toMatrix(DataRange{static_cast<const xlOper4*>(settings)}));
+  } catch (const std::exception&) {
+    return settings;
+  }
+  if (s.varianceIntervals <= cheapVarianceIntervals && s.logSpotIntervals <= cheapLogSpotIntervals &&
+      s.timeSteps <= cheapTimeSteps) {
+    return settings;
+  }
+  const double cheap[] = {static_cast<double>(s.varianceIntervals % cheapVarianceIntervals + 1),
+                          static_cast<double>(s.logSpotIntervals % cheapLogSpotIntervals + 1),
+                          static_cast<double>(s.timeSteps % (cheapTimeSteps + 1)), static_cast<double>(s.solver)};
+  FuzzBytes none(nullptr, 0);
+  XLOPER column = records.array(none, 4, 1, {}, xltypeMulti);
+  for (std::size_t k = 0; k < 4; ++k) {
+    column.val.array.lparray[k].xltype = xltypeNum;
+    column.val.array.lparray[k].val.num = cheap[k];
+  }
+  return records.keep(column);
+}
+
+void checkTable(const XLOPER& result) {
+  const std::size_t rows = result.val.array.rows;
+  const std::size_t columns = result.val.array.columns;
+  // At least two grid nodes each way, plus the grid row and column.
+  if (rows < 3 || columns < 3 || result.val.array.lparray == nullptr) {
+    fail("a table smaller than two nodes each way");
+  }
+  const XLOPER* cells = result.val.array.lparray;
+  for (std::size_t k = 0; k < rows * columns; ++k) {
+    if (cells[k].xltype != xltypeNum) {
+      fail("a table cell that is not a number");
+    }
+  }
+  // The variance grid down the first column and the spot grid along the first row rise.
+  for (std::size_t i = 2; i < rows; ++i) {
+    if (!(cells[(i - 1) * columns].val.num < cells[i * columns].val.num)) {
+      fail("a variance grid that does not rise");
+    }
+  }
+  for (std::size_t j = 2; j < columns; ++j) {
+    if (!(cells[j - 1].val.num < cells[j].val.num)) {
+      fail("a spot grid that does not rise");
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static xlOper4* const slot = resultSlot();
+  FuzzBytes in(data, size);
+  HostRecords records;
+
+  const std::string name = productName(in);
+  const XLOPER* model = records.range(in, typicalModel);
+  const XLOPER* settings = affordableSettings(records.range(in, typicalSettings), records);
+  const std::int32_t side = callPut(in);
+  const double strike = brantel::fuzz::decodeNumber(in, 100);
+  const double lower = brantel::fuzz::decodeNumber(in, 80);
+  const double upper = brantel::fuzz::decodeNumber(in, 120);
+  const double rebate = brantel::fuzz::decodeNumber(in, 0.5);
+
+  xlOper4* result = X_Brantel(name.c_str(), DataRange{static_cast<const xlOper4*>(model)},
+                              DataRange{static_cast<const xlOper4*>(settings)}, side, strike, lower, upper, rebate);
+  if (result != slot) {
+    fail("the result is not this thread's result slot");
+  }
+  // For looking at what the seeds reach: BRANTEL_FUZZ_SHOW=1 prints each result.
+  static const bool show = std::getenv("BRANTEL_FUZZ_SHOW") != nullptr;
+  if (show) {
+    std::fprintf(stderr, "[%s] callPut %d strike %.17g barriers %.17g %.17g rebate %.17g\n", name.c_str(), side,
+                 strike, lower, upper, rebate);
+    for (const XLOPER* range : {model, settings}) {
+      try {
+        const auto m = brantel::toMatrix(DataRange{static_cast<const xlOper4*>(range)});
+        for (std::size_t i = 0; i < m->size1; ++i) {
+          std::fprintf(stderr, " %.17g", m->size2 > 0 ? (*m)(i, 0) : 0.0);
+        }
+        std::fprintf(stderr, "\n");
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, " %s", e.what());
+      }
+    }
+    std::fprintf(stderr, "-> 0x%04x %s\n", result->xltype,
+                 result->xltype == (xltypeStr | xlbitDLLFree) ? result->castValue<std::string>().c_str() : "");
+    if (result->xltype == (xltypeMulti | xlbitDLLFree)) {
+      for (std::size_t j = 0; j < result->val.array.columns; ++j) {
+        std::fprintf(stderr, " %.17g", result->val.array.lparray[j].val.num);
+      }
+      std::fprintf(stderr, "\n");
+    }
+  }
+  switch (result->xltype) {
+    case xltypeMulti | xlbitDLLFree:
+      checkTable(*result);
+      break;
+    case xltypeStr | xlbitDLLFree:
+      if (result->val.str == nullptr || result->val.str[0] == 0) {
+        fail("an empty failure text");
+      }
+      break;
+    case xltypeErr:
+      break;
+    default:
+      fail("the slot holds neither a table, a text nor an error value");
+  }
+  xlAutoFree(result);
+  if (result->xltype != xltypeMissing) {
+    fail("xlAutoFree left the result in place");
+  }
+  return 0;
+}

@@ -1,0 +1,120 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora in fuzz/corpus/ from readable descriptions.
+
+The byte layouts follow the decoders in HostRecords.cpp and the two fuzzers;
+run it again after changing them.
+"""
+import os
+import struct
+
+here = os.path.dirname(os.path.abspath(__file__))
+
+
+def i16(v):
+    return struct.pack('<h', v)
+
+
+def u16(v):
+    return struct.pack('<H', v)
+
+
+def i32(v):
+    return struct.pack('<i', v)
+
+
+def f64(v):
+    return struct.pack('<d', v)
+
+
+# Cells: kind byte, then the kind's payload.
+def typical():
+    return b'\x00\x00'
+
+
+def integer(v):  # a number decoded from a 16-bit integer
+    return b'\x00\x08' + i16(v)
+
+
+def raw(v):  # a number with these exact bits
+    return b'\x00\x0b' + f64(v)
+
+
+def text(s, host_owned=False):
+    data = s.encode()
+    return bytes([9 | (0x40 if host_owned else 0), len(data)]) + data
+
+
+def number_text(v):
+    return b'\x08' + b'\x08' + i16(v)
+
+
+def error(index):
+    return bytes([12, index])
+
+
+def nil():
+    return bytes([13])
+
+
+def column(cells):  # a range of the usual shape: its cells follow
+    return b'\x00' + b''.join(cells)
+
+
+def column_rows(rows, columns, cells):
+    return bytes([0x30, rows, columns]) + b''.join(cells)
+
+
+MISSING = bytes([14])
+VANILLA, BARRIER, DNT = b'\x00', b'\x01', b'\x02'
+model = [typical()] * 9
+
+
+def settings(v, x, t, solver):
+    return column([integer(v), integer(x), integer(t), integer(solver)])
+
+
+worksheet = {
+    'vanilla': VANILLA,
+    'vanilla_put_gsl_gmres': VANILLA + column(model) + settings(4, 8, 6, 1) + b'\x01',
+    'vanilla_cgs': VANILLA + column(model) + settings(3, 6, 6, 2),
+    'barrier': BARRIER + column(model) + settings(4, 8, 4, 0),
+    'dnt': DNT + column(model) + settings(4, 8, 4, 0),
+    'texts_and_logicals': VANILLA + column([number_text(100)] + [typical()] * 7 + [text('0.04', True)]) +
+                          column([text('4'), bytes([10, 1]), integer(3), typical()]),
+    'error_cell': VANILLA + column([typical()] * 3 + [error(6)] + [typical()] * 5),
+    'empty_cell': BARRIER + column(model) + column([typical(), nil(), typical(), typical()]),
+    'missing_settings': DNT + column(model) + MISSING,
+    'wide_ranges': VANILLA + column_rows(12, 3, [typical()] * 36) + column_rows(5, 2, [typical()] * 10),
+    'huge_grid': VANILLA + column(model) + column([raw(1e9), raw(1e9), integer(1), typical()]),
+    'wide_table': VANILLA + column(model) + column([integer(1), raw(70000.0), integer(0), typical()]),
+    'nan_strike': VANILLA + column(model) + settings(2, 4, 1, 0) + b'\x00' + b'\x07\x00',
+    'unknown_name': b'\x05' + u16(300) + b'x' * 300,
+    'inverted_barriers': BARRIER + column(model) + settings(2, 4, 1, 0) + b'\x00\x00' + b'\x08' + i16(150) +
+                         b'\x08' + i16(50),
+}
+
+# Value wrapper programs: operation, target, source, then the operation's bytes.
+def op(code, target=0, source=1, payload=b''):
+    return bytes([code, target, source]) + payload
+
+
+wrapper = {
+    'texts': op(0, 0, 0, u16(300) + b'a' * 300) + op(1, 1, 0, u16(5) + b'ab\x00cd') + op(15, 0) + op(18, 0),
+    'numbers': op(3, 0, 0, b'\x0b' + f64(0.1)) + op(3, 1, 0, b'\x07\x00') + op(13, 0) + op(15, 1),
+    'copies': op(0, 0, 0, u16(3) + b'1e5') + op(5, 1, 0) + op(5, 1, 1) + op(7, 2, 1) + op(8, 3, 1) + op(13, 3),
+    'arrays': op(10, 0, 0, bytes([2, 3])) + op(0, 1, 1, u16(2) + b'hi') + op(11, 0, 1, u16(4)) +
+              op(11, 0, 0, u16(1)) + op(5, 2, 0) + op(16, 2) + op(18, 0) + op(9, 2),
+    'host_records': op(6, 0, 0, bytes([0, 2, 2]) + text('x', True) + bytes([10, 1]) + error(3) + typical()) +
+                    op(6, 1, 0, bytes([1]) + text('12', True)) + op(12, 1) + op(16, 0),
+    'refusals': op(10 | 0x80, 0, 0, i32(65536) + i32(1)) + op(4, 1, 0, i32(99)) + op(14, 1) +
+                op(17, 0, 0, u16(0x5002) + i32(42)),
+    'result_slot': op(19, 0, 0, bytes([1]) + u16(4) + b'text') + op(0, 0, 0, u16(1) + b'z') +
+                   op(19, 0, 0, bytes([2])) + op(19, 0, 0, bytes([0]) + i32(42)),
+}
+
+for folder, seeds in (('worksheet_call', worksheet), ('value_wrapper', wrapper)):
+    path = os.path.join(here, 'corpus', folder)
+    os.makedirs(path, exist_ok=True)
+    for name, data in seeds.items():
+        with open(os.path.join(path, name), 'wb') as f:
+            f.write(data)

@@ -1,0 +1,109 @@
+// Several threads pricing at once, each through its own result slot, must give
+// exactly the tables one thread gives. The ThreadSanitizer build runs it too.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "LoadedAddin.h"
+
+namespace {
+
+using namespace pontix::v0_1_0;
+using robustness::Column;
+using robustness::LoadedAddin;
+
+struct Case {
+  const char* product;
+  std::vector<double> settings;
+  std::int32_t callPut;
+  double strike, lower, upper, rebate;
+};
+
+const std::vector<Case> cases = {
+    {"Vanilla", {6, 12, 6, 0}, 1, 100, 0, 0, 0},  {"Vanilla", {6, 12, 6, 1}, 0, 95, 0, 0, 0},
+    {"Barrier", {6, 12, 6, 2}, 1, 100, 80, 120, 0.5}, {"DNT", {6, 12, 6, 0}, 1, 100, 80, 120, 0},
+    {"Nope", {6, 12, 6, 0}, 1, 100, 0, 0, 0},  // a text result among the tables
+};
+
+// The cell's content as bytes: the code, and every number's bits or the text.
+struct Outcome {
+  std::uint16_t type = 0;
+  std::vector<double> numbers;
+  std::string text;
+  const XLOPER* slot = nullptr;
+
+  bool operator==(const Outcome& other) const {
+    return type == other.type && text == other.text && numbers.size() == other.numbers.size() &&
+           (numbers.empty() || std::memcmp(numbers.data(), other.numbers.data(), numbers.size() * sizeof(double)) == 0);
+  }
+};
+
+Outcome priceOnce(const Case& c) {
+  const LoadedAddin& addin = LoadedAddin::instance();
+  const Column model(robustness::standardModel);
+  const Column settings(c.settings);
+  XLOPER* result = addin.price(c.product, &model.range, &settings.range, c.callPut, c.strike, c.lower, c.upper,
+                               c.rebate);
+  Outcome outcome;
+  outcome.type = result->xltype;
+  outcome.slot = result;
+  if (result->xltype == (xltypeMulti | xlbitDLLFree)) {
+    const std::size_t count = std::size_t{result->val.array.rows} * result->val.array.columns;
+    for (std::size_t k = 0; k < count; ++k) {
+      outcome.numbers.push_back(result->val.array.lparray[k].xltype == xltypeNum ? result->val.array.lparray[k].val.num
+                                                                                 : -1e300);
+    }
+  } else if (result->xltype == (xltypeStr | xlbitDLLFree)) {
+    outcome.text = robustness::textOf(*result);
+  }
+  addin.release(result);
+  return outcome;
+}
+
+TEST(Concurrency, ThreadsPricingAtOnceGiveTheTablesOfOneThread) {
+  std::vector<Outcome> reference;
+  for (const Case& c : cases) {
+    reference.push_back(priceOnce(c));
+    ASSERT_NE(reference.back().type, xltypeErr);
+  }
+  ASSERT_EQ(reference[0].type, xltypeMulti | xlbitDLLFree);
+  ASSERT_EQ(reference.back().type, xltypeStr | xlbitDLLFree);
+
+  constexpr int threads = 4;
+  constexpr int rounds = 3;
+  std::vector<std::vector<Outcome>> seen(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([t, &seen] {
+      // Each thread starts at another case, so that different products overlap.
+      for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+          seen[t].push_back(priceOnce(cases[(k + static_cast<std::size_t>(t)) % cases.size()]));
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+
+  std::set<const XLOPER*> slots;
+  for (int t = 0; t < threads; ++t) {
+    ASSERT_EQ(seen[t].size(), rounds * cases.size());
+    for (std::size_t n = 0; n < seen[t].size(); ++n) {
+      const std::size_t k = (n % cases.size() + static_cast<std::size_t>(t)) % cases.size();
+      EXPECT_TRUE(seen[t][n] == reference[k]) << "thread " << t << ", call " << n << ", " << cases[k].product;
+      // One slot per thread, the same for all its calls.
+      EXPECT_EQ(seen[t][n].slot, seen[t][0].slot) << "thread " << t;
+    }
+    slots.insert(seen[t][0].slot);
+  }
+  slots.insert(reference[0].slot);
+  EXPECT_EQ(slots.size(), static_cast<std::size_t>(threads + 1));
+}
+
+}  // namespace
