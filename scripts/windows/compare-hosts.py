@@ -131,7 +131,7 @@ CASES = [
     ("long failure text", [], [call("x" * 250)], long_text),
     ("barrier and no-touch tables, a put", [],
      [call("Barrier", rest="1,100,80,120,0"), call("DNT", rest="1,100,80,120,0.5"),
-      call("Vanilla", rest="0.5,95,80,120,1")], None),
+      call("Vanilla", rest="0,95,80,120,0")], None),
 ]
 
 
