@@ -1,0 +1,138 @@
+#!/usr/bin/python3
+"""Writes examples/brantel-example.xlsx: an input sheet with the model and the
+settings as named ranges, and one sheet per product that calls X_Brantel over a
+range large enough for the whole result table.
+
+    examples/make-example-workbook.py [OUTPUT]
+
+Needs Debian's python3-openpyxl. The layout below is also read by the workbook's
+test (tests/examples/check_workbook.py), which regenerates it and compares."""
+
+import datetime
+import sys
+from pathlib import Path
+
+from openpyxl import Workbook
+from openpyxl.styles import Alignment, Font, PatternFill
+from openpyxl.utils import get_column_letter
+from openpyxl.workbook.defined_name import DefinedName
+
+# (label, value, unit, sensible range): rows of the Model range, top to bottom.
+MODEL = [
+    ("Spot S0", 100, "price", "> 0"),
+    ("Interest rate r", 0.05, "per year, continuous", "-0.05 to 0.2"),
+    ("Dividend yield q", 0, "per year, continuous", "0 to 0.1"),
+    ("Maturity T", 1, "years", "0.05 to 10"),
+    ("Mean-reversion speed kappa", 2, "per year", "0.1 to 10"),
+    ("Long-run variance theta", 0.04, "volatility squared", "0.005 to 0.5"),
+    ("Volatility of variance sigma", 0.3, "variance per square root of a year", "0.05 to 1.5"),
+    ("Correlation rho", -0.7, "none", "-0.95 to 0.5"),
+    ("Today's variance v0", 0.04, "volatility squared", "0.005 to 0.5"),
+]
+
+# Rows of the Settings range. 20 x 60 intervals price in a fraction of a second.
+SETTINGS = [
+    ("Variance intervals", 20, "whole number", "20 to 80"),
+    ("Log-spot intervals", 60, "whole number", "60 to 240"),
+    ("Time steps", 50, "whole number", "50 to 200 per year"),
+    ("Solver", 0, "0 own GMRES, 1 library GMRES, other CGS", "0"),
+]
+
+# One sheet per product: (sheet, call/put, strike, lower barrier, upper barrier, rebate, what it is).
+PRODUCTS = [
+    ("Vanilla", 1, 100, 0, 0, 0, "European call (callPut 1; 0 for a put). The barriers and the rebate are not read."),
+    ("Barrier", 1, 100, 80, 125, 0,
+     "Double knock-out call: dies when the spot touches 80 or 125 and then pays the rebate."),
+    ("DNT", 1, 100, 80, 125, 0,
+     "Double no-touch: pays 1 at maturity unless the spot touches 80 or 125. Call/put and rebate are not read; "
+     "the strike only shapes the grid."),
+]
+
+MODEL_FIRST_ROW = 8
+SETTINGS_FIRST_ROW = MODEL_FIRST_ROW + len(MODEL) + 3
+TERMS = ["Product", "Call (1) or put (0)", "Strike", "Lower barrier", "Upper barrier", "Rebate"]
+TABLE_CORNER = (2, 4)  # row, column of the result table's top-left cell (D2)
+
+NOTE = [
+    "brantel example workbook: Heston prices by finite elements",
+    "Load the add-in first (File > Options > Add-ins > Manage Excel Add-ins > Browse, choose brantel.xll): "
+    "until then the tables show #NAME?.",
+    "This sheet holds the model (named range Model) and the grid settings (named range Settings). "
+    "Each product sheet calls X_Brantel(product, Model, Settings, callPut, strike, lowerBarrier, upperBarrier, rebate) "
+    "as an array formula.",
+    "Its result table: the price in the top-left cell, the variance grid down the first column, the spot grid along "
+    "the first row, the value at every grid node in the body.",
+    "Changing the intervals changes the table's size: re-enter the array formula over (variance intervals + 2) rows "
+    "and (log-spot intervals + 2) columns.",
+]
+
+BOLD = Font(bold=True)
+INPUT = PatternFill("solid", fgColor="FFF2CC")
+
+
+def table_range():
+    """The cells of the result table for the settings above, e.g. D2:BM23."""
+    rows = SETTINGS[0][1] + 2
+    columns = SETTINGS[1][1] + 2
+    top, left = TABLE_CORNER
+    return "%s%d:%s%d" % (get_column_letter(left), top, get_column_letter(left + columns - 1), top + rows - 1)
+
+
+def input_block(ws, first_row, title, rows):
+    for k, header in enumerate((title, "value", "unit", "sensible range")):
+        ws.cell(first_row - 1, 1 + k, header).font = BOLD
+    for k, (label, value, unit, sensible) in enumerate(rows):
+        r = first_row + k
+        ws.cell(r, 1, label)
+        ws.cell(r, 2, value).fill = INPUT
+        ws.cell(r, 3, unit)
+        ws.cell(r, 4, sensible)
+    return "Inputs!$B$%d:$B$%d" % (first_row, first_row + len(rows) - 1)
+
+
+def inputs_sheet(wb):
+    ws = wb.active
+    ws.title = "Inputs"
+    ws.cell(1, 1, NOTE[0]).font = Font(bold=True, size=14)
+    for k, line in enumerate(NOTE[1:]):
+        ws.cell(2 + k, 1, line)
+    model = input_block(ws, MODEL_FIRST_ROW, "Model", MODEL)
+    settings = input_block(ws, SETTINGS_FIRST_ROW, "Settings", SETTINGS)
+    ws.column_dimensions["A"].width = 30
+    ws.column_dimensions["B"].width = 10
+    ws.column_dimensions["C"].width = 38
+    ws.column_dimensions["D"].width = 20
+    wb.defined_names.append(DefinedName("Model", attr_text=model))
+    wb.defined_names.append(DefinedName("Settings", attr_text=settings))
+
+
+def product_sheet(wb, name, call_put, strike, lower, upper, rebate, description):
+    ws = wb.create_sheet(name)
+    for k, (label, value) in enumerate(zip(TERMS, (name, call_put, strike, lower, upper, rebate))):
+        ws.cell(2 + k, 1, label)
+        ws.cell(2 + k, 2, value).fill = INPUT
+    ws.cell(9, 1, "Price").font = BOLD
+    ws.cell(9, 2, "=D2").font = BOLD
+    ws.cell(11, 1, description).alignment = Alignment(wrap_text=True, vertical="top")
+    ws.cell(1, 4, "X_Brantel's result table (array formula over %s)" % table_range()).font = BOLD
+    ws.column_dimensions["A"].width = 20
+    ws.column_dimensions["B"].width = 12
+    corner = ws.cell(*TABLE_CORNER)
+    corner.value = "=X_Brantel(B2,Model,Settings,B3,B4,B5,B6,B7)"
+    ws.formula_attributes[corner.coordinate] = {"t": "array", "ref": table_range()}
+
+
+def main():
+    output = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name("brantel-example.xlsx")
+    wb = Workbook()
+    # Fixed dates keep the file's content the same from one run to the next.
+    wb.properties.created = wb.properties.modified = datetime.datetime(2024, 1, 1)
+    wb.properties.creator = "examples/make-example-workbook.py"
+    inputs_sheet(wb)
+    for product in PRODUCTS:
+        product_sheet(wb, *product)
+    wb.save(output)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,147 @@
+#!/usr/bin/python3
+"""Checks examples/brantel-example.xlsx: it is what examples/make-example-workbook.py
+writes (cell by cell, names and array ranges; not byte for byte), its input ranges
+are labelled and hold the model's nine numbers and the four settings, each
+product sheet enters X_Brantel as an array formula over a range the size of the
+result table, and each such formula, with the cells it refers to written in as
+literals, prices through xlhost and the built add-in into a table of that size.
+
+    check_workbook.py WORKBOOK GENERATOR XLHOST ADDIN"""
+
+import json
+import re
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from openpyxl import load_workbook
+from openpyxl.utils.cell import range_boundaries
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+def content(wb):
+    """Everything a user sees of a workbook: sheets, cells, array formulas, names."""
+    sheets = {}
+    for ws in wb.worksheets:
+        cells = {c.coordinate: c.value for row in ws.iter_rows() for c in row if c.value is not None}
+        sheets[ws.title] = (cells, dict(ws.formula_attributes))
+    names = {d.name: d.attr_text for d in wb.defined_names.definedName}
+    return wb.sheetnames, sheets, names
+
+
+def named_cells(wb, name):
+    """The cells of a workbook-level name such as Inputs!$B$8:$B$16, top to bottom."""
+    target = {d.name: d.attr_text for d in wb.defined_names.definedName}.get(name)
+    if not check(target is not None, "no named range " + name):
+        return None, []
+    sheet, ref = target.split("!")
+    ws = wb[sheet]
+    left, top, right, bottom = range_boundaries(ref.replace("$", ""))
+    check(left == right, "%s (%s) is not a single column" % (name, target))
+    return ws, [ws.cell(r, left) for r in range(top, bottom + 1)]
+
+
+MODEL_LABELS = ["spot", "interest rate", "dividend", "maturity", "mean-reversion", "long-run variance",
+                "volatility of variance", "correlation", "today's variance"]
+SETTING_LABELS = ["variance intervals", "log-spot intervals", "time steps", "solver"]
+
+
+def check_inputs(wb):
+    settings = []
+    for name, labels in (("Model", MODEL_LABELS), ("Settings", SETTING_LABELS)):
+        ws, cells = named_cells(wb, name)
+        check(len(cells) == len(labels), "%s has %d cells, wants %d" % (name, len(cells), len(labels)))
+        for cell, label in zip(cells, labels):
+            shown = str(ws.cell(cell.row, cell.column - 1).value or "").lower()
+            check(label in shown, "%s!%s is labelled %r, wants a label with %r" % (ws.title, cell.coordinate, shown, label))
+            check(isinstance(cell.value, (int, float)), "%s!%s holds %r, not a number" % (ws.title, cell.coordinate,
+                                                                                          cell.value))
+        if name == "Settings":
+            settings = [c.value for c in cells]
+            check(all(isinstance(v, int) for v in settings), "the settings are not whole numbers: %r" % settings)
+    check("X_Brantel" in " ".join(str(c.value) for c in wb["Inputs"]["A"] if c.value), "the first sheet has no note")
+    return settings
+
+
+def literal(value):
+    if isinstance(value, str):
+        return '"' + value.replace('"', '""') + '"'
+    return repr(value)
+
+
+def resolved(wb, ws, formula):
+    """The formula with every name and cell reference replaced by its value."""
+    match = re.fullmatch(r"=X_Brantel\((.*)\)", formula)
+    if not check(match is not None, "%s: %r does not call X_Brantel" % (ws.title, formula)):
+        return None
+    arguments = []
+    for argument in match.group(1).split(","):
+        if re.fullmatch(r"[A-Z]+[0-9]+", argument):
+            arguments.append(literal(ws[argument].value))
+        else:
+            _, cells = named_cells(wb, argument)
+            arguments.append("{" + ";".join(literal(c.value) for c in cells) + "}")
+    return "=X_Brantel(" + ",".join(arguments) + ")"
+
+
+def check_product(wb, ws, settings, xlhost, addin):
+    arrays = {k: v for k, v in ws.formula_attributes.items() if v.get("t") == "array"}
+    if not check(len(arrays) == 1, "%s has %d array formulas, wants 1" % (ws.title, len(arrays))):
+        return
+    (corner, attributes), = arrays.items()
+    left, top, right, bottom = range_boundaries(attributes["ref"])
+    rows, columns = bottom - top + 1, right - left + 1
+    check(ws.cell(top, left).coordinate == corner, "%s: the array does not start at its formula" % ws.title)
+    check((rows, columns) == (settings[0] + 2, settings[1] + 2),
+          "%s: the array %s is %d x %d; the settings make a table of %d x %d" %
+          (ws.title, attributes["ref"], rows, columns, settings[0] + 2, settings[1] + 2))
+    check(ws["B2"].value == ws.title, "%s: product cell B2 holds %r" % (ws.title, ws["B2"].value))
+    check(ws["A9"].value == "Price" and ws["B9"].value == "=" + corner, "%s: no price cell pointing at the table" % ws.title)
+    formula = resolved(wb, ws, ws[corner].value)
+    if formula is None:
+        return
+    run = subprocess.run([xlhost, "--json", addin, formula], capture_output=True, text=True, timeout=600)
+    lines = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+    result = lines[-1] if lines else {}
+    if not check(run.returncode == 0 and result.get("type") == "array",
+                 "%s: %s gives %s %s" % (ws.title, formula, run.stdout.strip()[:300], run.stderr.strip())):
+        return
+    check((result["rows"], result["columns"]) == (rows, columns),
+          "%s: the result is %d x %d, the array range %d x %d" % (ws.title, result["rows"], result["columns"], rows,
+                                                                   columns))
+    price = result["values"][0][0]
+    sensible = 0 < price < (1 if ws.title == "DNT" else ws["B4"].value)
+    check(sensible, "%s: price %r is not between 0 and the %s" % (ws.title, price,
+                                                                 "payout 1" if ws.title == "DNT" else "strike"))
+    print("%s: %s -> %d x %d table, price %.6g" % (ws.title, formula, rows, columns, price))
+
+
+def main():
+    workbook, generator, xlhost, addin = sys.argv[1:5]
+    committed = load_workbook(workbook)
+    with tempfile.TemporaryDirectory() as scratch:
+        fresh_path = Path(scratch) / "fresh.xlsx"
+        subprocess.run([sys.executable, generator, str(fresh_path)], check=True)
+        fresh = load_workbook(fresh_path)
+    check(content(committed) == content(fresh),
+          "%s is not what %s writes: run it and commit the file" % (workbook, generator))
+    check(committed.sheetnames == ["Inputs", "Vanilla", "Barrier", "DNT"], "sheets: %r" % committed.sheetnames)
+    settings = check_inputs(committed)
+    if len(settings) == 4:
+        for name in committed.sheetnames[1:]:
+            check_product(committed, committed[name], settings, xlhost, addin)
+    for f in failures:
+        print("FAILED:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
