@@ -81,6 +81,11 @@ MatrixPtr FemPricer::price(std::int32_t solver) const {
   assemble(global, *params, mesh, coefficients);
   product->setDirichletRows(global.lhsEuler, mesh);
   product->setDirichletRows(global.lhsCrank, mesh);
+  // Contiguous rows make every product of the time loop stream through memory;
+  // each row keeps its entries' order, so the sums and the results are unchanged.
+  for (SparseMatrix* A : {&global.lhsEuler, &global.rhsEuler, &global.lhsCrank, &global.rhsCrank}) {
+    A->groupRows();
+  }
 
   VectorPtr U = makeVector(N);
   product->fillPayoff(U, mesh);

@@ -1,26 +1,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "VecMat/Matrix.h"
 #include "VecMat/SolverCounters.h"
+#include "VecMat/SparseKernels.h"
 #include "VecMat/SparseMatrix.h"
 #include "VecMat/ZeroSolution.h"
 
 namespace Tarvik {
 
 namespace {
-
-// s·v as a new vector; v is a unit-stride row of the basis.
-VectorPtr scaled(double s, const Vector& v) {
-  VectorPtr result = makeVector(v.size);
-  for (std::size_t k = 0; k < v.size; ++k) {
-    (*result)[k] = s * v[k];
-  }
-  return result;
-}
-
-Vector basisRow(const Matrix& v, std::size_t k) { return v.row(static_cast<int>(k)); }
 
 void countSolve(std::size_t cycles, bool converged) {
   SolverCounters& counters = solverCounters();
@@ -30,6 +21,21 @@ void countSolve(std::size_t cycles, bool converged) {
   counters.gmresUnconverged += converged ? 0 : 1;
 }
 
+// The Jacobi preconditioner's entries 1 / A(i, i), read from the stored
+// diagonal (an absent one reads 0, as with get).
+std::vector<double> inverseDiagonal(const gsl_spmatrix& A) {
+  std::vector<double> diagonal(A.size1, 0.0);
+  for (std::size_t n = 0; n < A.nz; ++n) {
+    if (A.i[n] == A.p[n]) {
+      diagonal[static_cast<std::size_t>(A.i[n])] = A.data[n];
+    }
+  }
+  for (double& d : diagonal) {
+    d = 1.0 / d;
+  }
+  return diagonal;
+}
+
 }  // namespace
 
 SolverCounters& solverCounters() {
@@ -37,6 +43,14 @@ SolverCounters& solverCounters() {
   return counters;
 }
 
+// Restarted GMRES with the Jacobi preconditioner M. The vector operations share
+// passes over the arrays: the product A·v with M, the first projection and, just
+// ahead of the rows that read it, the division of v by its norm; each later
+// subtraction with the next projection; the last one with the norm. Every
+// element sees the same operations in the same order as when each operation is
+// a separate pass over a new vector, and the preconditioner's product is the
+// elementwise 0 + M(i, i)·w(i) of a diagonal sparse product, so the iterates
+// are the same to the bit.
 VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
                               std::size_t restart) const {
   const double bnorm = norm(*b);
@@ -44,12 +58,8 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
     return zeroSolution(x0);
   }
   const std::size_t n = rows();
-
-  // Jacobi preconditioner.
-  SparseMatrix preconditioner(n, n);
-  for (std::size_t i = 0; i < n; ++i) {
-    preconditioner.set(i, i, 1.0 / get(i, i));
-  }
+  const std::vector<double> minv = inverseDiagonal(*matrix);
+  const RowProduct product(*matrix);
 
   // At least one Arnoldi step, so a cycle always has a last step to end on.
   const std::size_t m = std::max<std::size_t>(1, std::min(restart, n));
@@ -61,20 +71,30 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
   c.fill(0.0);
   Vector s(m);
   s.fill(0.0);
+  Vector scratch(n);
+  auto row = [&basis, n](std::size_t k) { return basis.data + k * n; };
+  auto nothingToPrepare = [](std::size_t) {};
 
-  const VectorPtr& x = x0;
+  double* const x = x0->data;
+  const double* const rhs = b->data;
   std::size_t cycle = 0;
   bool converged = false;
   for (; cycle < maxCycles; ++cycle) {
-    const VectorPtr t = multiply(x);
-    const VectorPtr d = b - t;
-    const VectorPtr r = preconditioner.multiply(d);
-    const double beta = norm(*r);
+    // Preconditioned residual from scratch, into row 0.
+    double* const v0 = row(0);
+    NormAccumulator residual;
+    product.run(x, scratch.data, nothingToPrepare, [&](std::size_t r, double t) {
+      v0[r] = 0.0 + minv[r] * (rhs[r] - t);
+      residual.add(v0[r]);
+    });
+    const double beta = residual.value(n, v0[0]);
     if (beta / bnorm < tolerance) {
       converged = true;
       break;
     }
-    basisRow(basis, 0).copyFrom(*(r / beta));
+    // Row j of the basis still waits for its division by `pending`; the product
+    // of Arnoldi step j does it just ahead of the rows that read it.
+    double pending = beta;
 
     Matrix h(m + 1, m);
     h.fill(0.0);
@@ -84,20 +104,48 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
 
     std::size_t e = m - 1;
     for (std::size_t j = 0; j < m; ++j) {
-      Vector next = basisRow(basis, j + 1);
-      next.copyFrom(*preconditioner.multiply(*multiply(basisRow(basis, j))));
-
+      double* const next = row(j + 1);
+      double* const vj = row(j);
+      {
+        const double* const first = row(0);
+        const double divisor = pending;
+        std::size_t divided = 0;
+        double projection = 0.0;
+        product.run(
+            vj, scratch.data,
+            [&](std::size_t end) {
+              for (; divided < end; ++divided) {
+                vj[divided] = vj[divided] / divisor;
+              }
+            },
+            [&](std::size_t r, double w) {
+              next[r] = 0.0 + minv[r] * w;
+              projection += next[r] * first[r];
+            });
+        h(0, j) = projection;
+      }
       // Modified Gram-Schmidt: each projection sees the already reduced vector.
-      for (std::size_t k = 0; k <= j; ++k) {
-        const Vector vk = basisRow(basis, k);
-        h(k, j) = dot(next, vk);
-        next -= *scaled(h(k, j), vk);
+      for (std::size_t k = 0; k < j; ++k) {
+        const double hk = h(k, j);
+        const double* const vk = row(k);
+        const double* const vk1 = row(k + 1);
+        double projection = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+          next[i] -= hk * vk[i];
+          projection += next[i] * vk1[i];
+        }
+        h(k + 1, j) = projection;
       }
-      h(j + 1, j) = norm(next);
-      const double length = h(j + 1, j);
-      for (std::size_t k = 0; k < n; ++k) {
-        next[k] /= length;
+      {
+        const double hj = h(j, j);
+        NormAccumulator length;
+        for (std::size_t i = 0; i < n; ++i) {
+          next[i] -= hj * vj[i];
+          length.add(next[i]);
+        }
+        h(j + 1, j) = length.value(n, next[0]);
       }
+      pending = h(j + 1, j);
 
       for (std::size_t k = 0; k < j; ++k) {
         const double hk = h(k, j);
@@ -134,11 +182,15 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
     }
 
     for (std::size_t j = 0; j <= e; ++j) {
-      *x += *scaled(y[j], basisRow(basis, j));
+      const double yj = y[j];
+      const double* const vj = row(j);
+      for (std::size_t i = 0; i < n; ++i) {
+        x[i] += yj * vj[i];
+      }
     }
   }
   countSolve(cycle, converged);
-  return copyOf(x);
+  return copyOf(x0);
 }
 
 }  // namespace Tarvik

@@ -44,6 +44,12 @@ class SparseMatrix {
   // unless the library reports success.
   VectorPtr gslGmres(const VectorPtr& x0, const VectorPtr& b, double tolerance) const;
 
+  // Reorders the stored entries so that each row's entries are contiguous, rows
+  // ascending, keeping the order of the entries within every row (a stable sort
+  // by row). Values, and every row sum the products form, stay the same to the
+  // bit; the products then read and write memory in order. Stays in coordinate form.
+  void groupRows();
+
   // The library record, for code that walks the stored entries.
   gsl_spmatrix* raw() const { return matrix; }
 
