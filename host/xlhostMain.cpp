@@ -107,7 +107,9 @@ int run(const Options& options) {
   try {
     addin = std::make_unique<AddinModule>(options.addin);
   } catch (const LoadError& e) {
-    std::cerr << "xlhost: " << e.what() << "\n";
+    std::cerr << "xlhost: " << e.what() << "\n"
+              << "  The first argument names the add-in's shared library, for instance build/bin/brantel.so"
+                 " (scripts/price builds it).\n";
     return exitUsage;
   }
 
