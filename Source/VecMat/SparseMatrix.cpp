@@ -43,7 +43,16 @@ double SparseMatrix::get(std::size_t i, std::size_t j) const { return gsl_spmatr
 
 void SparseMatrix::set(std::size_t i, std::size_t j, double x) { gsl_spmatrix_set(matrix, i, j, x); }
 
-void SparseMatrix::add(std::size_t i, std::size_t j, double x) { set(i, j, get(i, j) + x); }
+// One search of the library's tree for a stored entry instead of two (get, then
+// set); an absent entry becomes 0 + x, as get-then-set would store.
+void SparseMatrix::add(std::size_t i, std::size_t j, double x) {
+  double* entry = gsl_spmatrix_ptr(matrix, i, j);
+  if (entry != nullptr) {
+    *entry = *entry + x;
+  } else {
+    set(i, j, 0.0 + x);
+  }
+}
 
 VectorPtr SparseMatrix::multiply(const gsl_vector& x) const {
   VectorPtr y = makeVector(matrix->size1);
