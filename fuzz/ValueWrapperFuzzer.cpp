@@ -296,7 +296,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           break;
         default: {
           xlOper4* slot = nullptr;
-          switch (in.u8() % 3) {
+          switch (in.u8() % 4) {
+          case 3: {
+            // The host's action record, of any kind; without a host binding even action 1 gives #VALUE!.
+            XLOPER action = hostRecord(in, records);
+            slot = static_cast<xlOper4*>(xlAddInManagerInfo(&action));
+            require(slot->xltype == xltypeErr || slot->xltype == (xltypeStr | xlbitDLLFree),
+                    "xlAddInManagerInfo gave neither its name nor #VALUE!");
+            break;
+          }
             case 0:
               slot = returnError(in.i32());
               require(slot->xltype == xltypeErr, "returnError gave no error value");

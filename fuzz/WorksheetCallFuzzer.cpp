@@ -111,6 +111,9 @@ void checkTable(const XLOPER& result) {
     if (cells[k].xltype != xltypeNum) {
       fail("a table cell that is not a number");
     }
+    if (!std::isfinite(cells[k].val.num)) {
+      fail("a table cell that is not finite");
+    }
   }
   // The variance grid down the first column and the spot grid along the first row rise.
   for (std::size_t i = 2; i < rows; ++i) {

@@ -108,6 +108,7 @@ wrapper = {
                     op(6, 1, 0, bytes([1]) + text('12', True)) + op(12, 1) + op(16, 0),
     'refusals': op(10 | 0x80, 0, 0, i32(65536) + i32(1)) + op(4, 1, 0, i32(99)) + op(14, 1) +
                 op(17, 0, 0, u16(0x5002) + i32(42)),
+    'manager_info': op(19, 0, 0, bytes([3, 1]) + bytes([11]) + i16(1)) + op(19, 0, 0, bytes([3, 1]) + text('1')),
     'result_slot': op(19, 0, 0, bytes([1]) + u16(4) + b'text') + op(0, 0, 0, u16(1) + b'z') +
                    op(19, 0, 0, bytes([2])) + op(19, 0, 0, bytes([0]) + i32(42)),
 }

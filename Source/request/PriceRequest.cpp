@@ -84,7 +84,9 @@ MatrixPtr priceRequest(const char* productName, const MatrixPtr& model, const Ma
 
   // The pricer goes before the product and the parameters it points to.
   const FemPricer pricer(chosen, params, s.varianceIntervals, s.logSpotIntervals, s.timeSteps);
-  return pricer.price(s.solver);
+  MatrixPtr table = pricer.price(s.solver);
+  requireFiniteTable(*table);
+  return table;
 }
 
 }  // namespace Tarvik

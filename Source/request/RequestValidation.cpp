@@ -149,4 +149,16 @@ void requireDomain(const Product& product, const HestonParams& params) {
   }
 }
 
+void requireFiniteTable(const Matrix& table) {
+  for (std::size_t i = 0; i < table.size1; ++i) {
+    for (std::size_t j = 0; j < table.size2; ++j) {
+      if (!std::isfinite(table(i, j))) {
+        raiseError("the pricing gave a value that is not a finite number (row " + std::to_string(i + 1) +
+                   ", column " + std::to_string(j + 1) +
+                   " of the table): check the mean-reversion speed, the variances and the rates");
+      }
+    }
+  }
+}
+
 }  // namespace Tarvik

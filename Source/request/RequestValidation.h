@@ -36,5 +36,7 @@ void requireBarriers(double lowerBarrier, double upperBarrier);
 void requireRebate(double rebate);
 // The domain the pricer would build must be a proper rectangle.
 void requireDomain(const Product& product, const HestonParams& params);
+// Extreme parameters can overflow the scheme; such a table is refused, not returned.
+void requireFiniteTable(const Matrix& table);
 
 }  // namespace Tarvik

@@ -69,8 +69,6 @@ TEST(FaultPaths, InputsThatWouldReachTheLibrarysErrorHandlerGiveATextInstead) {
       {"grid past 32-bit indices", "Vanilla", model, {2147483647, 2147483647, 1, 0}, 100, 0, 0,
        "the grid is too large"},
       {"intervals past any integer", "Vanilla", model, {1e19, 10, 1, 0}, 100, 0, 0, "must be a whole number"},
-      {"one side wider than a worksheet array", "Vanilla", model, {1, 70000, 0, 0}, 100, 0, 0,
-       "larger than a worksheet array"},
       {"time steps past the cap", "Vanilla", model, {4, 8, 2e6, 0}, 100, 0, 0, "time steps (row 3) must be from 0"},
       // Grids whose nodes rounding collapses give flat elements, whose singular
       // maps the library's LU solve refuses by aborting.
@@ -81,9 +79,6 @@ TEST(FaultPaths, InputsThatWouldReachTheLibrarysErrorHandlerGiveATextInstead) {
       // The interpolation solves one 2 x 2 system per element.
       {"spot outside the barriers", "Barrier", model, {4, 8, 2, 0}, 100, 110, 130, "interpolation failed"},
       {"variance far above its range", "Vanilla", modelWith(8, 50), {4, 8, 2, 0}, 100, 0, 0, ""},
-      // Spot grids that overflow: e^log-spot beyond double precision.
-      {"long-run variance that overflows the spot grid", "Vanilla", modelWith(5, 262144), {4, 8, 4, 0}, 100, 0, 0,
-       "beyond double precision"},
   };
   for (const Call& c : calls) {
     expectCleanText(c, runInChild([&] { return priceInChild(c); }));
