@@ -21,6 +21,9 @@ std::string reachText(const Reach& r) {
   if (std::isnan(r.seconds)) {
     return "not reached";
   }
+  if (r.extrapolated) {
+    return format("~%.3g s (extrap.)", r.seconds);
+  }
   return (r.atFirstPoint ? "≤ " : "") + format("%.4g s", r.seconds);
 }
 
@@ -29,6 +32,9 @@ std::string ratioText(const Reach& ours, const Reach& peer) {
     return "–";
   }
   std::string text = format("%.3g", peer.seconds / ours.seconds);
+  if (ours.extrapolated || peer.extrapolated) {
+    return "~" + text + " (extrap.)";
+  }
   // A bound on either side makes the ratio a bound too.
   if (ours.atFirstPoint && !peer.atFirstPoint) {
     text = "≥ " + text;
@@ -68,13 +74,13 @@ void writeCsv(const std::string& path, const std::vector<Row>& rows) {
 
 void writeSummaryCsv(const std::string& path, const std::vector<CaseSummary>& summaries) {
   std::ofstream out = openFor(path);
-  out << "case,kind,reference,method,target_error,seconds,upper_bound\n";
+  out << "case,kind,reference,method,target_error,seconds,upper_bound,extrapolated\n";
   for (const CaseSummary& s : summaries) {
     for (int k = 0; k < 3; ++k) {
       for (const auto& [method, reach] : {std::pair{"brantel", s.ours[k]}, std::pair{"QuantLib FD", s.peer[k]}}) {
         out << '"' << s.caseLabel << "\"," << s.kind << ',' << format("%.12g", s.reference) << ',' << method << ','
             << targetErrors[k] << ',' << (std::isnan(reach.seconds) ? "" : format("%.6g", reach.seconds)) << ','
-            << (reach.atFirstPoint ? 1 : 0) << '\n';
+            << (reach.atFirstPoint ? 1 : 0) << ',' << (reach.extrapolated ? 1 : 0) << '\n';
       }
     }
   }
@@ -88,7 +94,8 @@ void writeMarkdown(const std::string& path, const std::vector<Row>& rows, const 
     out << note << "\n";
   }
   out << "\n## Time to reach an absolute price error\n\n"
-         "Interpolated log-log along each ladder; \"≤\" marks a coarsest grid that is already below the error. "
+         "Interpolated log-log along each ladder; \"≤\" marks a coarsest grid that is already below the error; "
+         "\"extrap.\" a time beyond the finest grid, along the log-log line through the last two points. "
          "Speed-up = QuantLib's time / ours.\n\n"
          "| case | reference | ours 1e-2 | QuantLib 1e-2 | ours 1e-3 | QuantLib 1e-3 | speed-up 1e-3 | ours 5e-4 | "
          "QuantLib 5e-4 |\n|---|---|---|---|---|---|---|---|---|\n";

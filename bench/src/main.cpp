@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -138,6 +140,32 @@ std::vector<std::string> rebateCheck(const Options& o) {
               " (e^{-rT} minus our DNT price)."};
 }
 
+// Time against nodes at fixed steps and against steps at fixed nodes, for the
+// vanilla ATM call and the knock-out call: scaling.csv.
+void scalingLadders(const Options& o) {
+  const std::vector<BenchCase> cases = benchCases();
+  std::ofstream out(o.out + "/scaling.csv");
+  out << "case,ladder,grid,nodes,steps,seconds,cycles_per_step\n";
+  const std::vector<OurGrid> nodeLadder = o.quick ? std::vector<OurGrid>{{10, 30, 50}, {20, 60, 50}, {40, 120, 50}}
+                                                  : std::vector<OurGrid>{{14, 42, 100}, {20, 60, 100}, {28, 84, 100},
+                                                                         {40, 120, 100}, {56, 168, 100}, {80, 240, 100}};
+  const std::vector<OurGrid> stepLadder = o.quick ? std::vector<OurGrid>{{20, 60, 25}, {20, 60, 50}, {20, 60, 100}}
+                                                  : std::vector<OurGrid>{{40, 120, 25}, {40, 120, 50}, {40, 120, 100},
+                                                                         {40, 120, 200}, {40, 120, 400}};
+  for (const std::size_t index : {std::size_t{0}, std::size_t{8}}) {
+    const BenchCase& c = cases[index];
+    for (const auto& [name, ladder] : {std::pair{"nodes", nodeLadder}, std::pair{"steps", stepLadder}}) {
+      for (const OurGrid& g : ladder) {
+        const OurRun r = runOurs(c, g, 0, o.budget, o.runs);
+        std::fprintf(stderr, "scaling %s %s %s: %.4g s, %.1f cycles/step\n", c.label.c_str(), name,
+                     ourGridText(g).c_str(), r.seconds, r.cyclesPerStep);
+        out << '"' << c.label << "\"," << name << ',' << ourGridText(g) << ',' << r.nodes << ',' << r.steps << ','
+            << fixed("%.6g", r.seconds) << ',' << fixed("%.2f", r.cyclesPerStep) << '\n';
+      }
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -189,14 +217,27 @@ int main(int argc, char** argv) {
           throw std::runtime_error("the ladder has no halving pair for the extrapolation");
         }
         s.reference = richardson(ourPrices[coarse], ourPrices[fine], 2.0);
-        const double peerFinest = peerPrices.back();
-        const double peerLimit = richardson(peerPrices[peerPrices.size() - 3], peerFinest, 2.0);
-        s.referenceNote = "Richardson limit of our " + ourGridText(ours[coarse]) + " and " + ourGridText(ours[fine]) +
-                          " prices " + fixed("%.10f", s.reference) + "; QuantLib's finest (" +
+        // Observed orders from three halving grids of each ladder.
+        std::size_t coarser = 0;
+        std::size_t middle = 0;
+        const std::vector<OurGrid> upToCoarse(ours.begin(), ours.begin() + static_cast<std::ptrdiff_t>(coarse) + 1);
+        const bool three = coarse > 0 && halvingPair(upToCoarse, coarser, middle);
+        const double ourOrder = three ? observedOrder(ourPrices[coarser], ourPrices[coarse], ourPrices[fine], 2.0)
+                                      : std::numeric_limits<double>::quiet_NaN();
+        // The peer ladder halves every `step` grids.
+        const std::size_t pn = peerPrices.size();
+        const std::size_t step = 2 * peers[pn - 2].x == peers[pn - 1].x ? 1 : 2;
+        const double peerFinest = peerPrices[pn - 1];
+        const double peerOrder =
+            observedOrder(peerPrices[pn - 1 - 2 * step], peerPrices[pn - 1 - step], peerFinest, 2.0);
+        const double peerLimit = extrapolate(peerPrices[pn - 1 - step], peerFinest, 2.0, peerOrder);
+        s.referenceNote = "Richardson limit (order 2) of our " + ourGridText(ours[coarse]) + " and " +
+                          ourGridText(ours[fine]) + " prices " + fixed("%.10f", s.reference) +
+                          " (observed order over three halvings " + fixed("%.2f", ourOrder) + "); QuantLib's finest (" +
                           peerGridText(peers.back()) + ") " + fixed("%.10f", peerFinest) + " differs by " +
-                          fixed("%.1e", std::fabs(peerFinest - s.reference)) +
-                          ", QuantLib's own Richardson limit of its two finest halving grids " +
-                          fixed("%.10f", peerLimit) + " by " + fixed("%.1e", std::fabs(peerLimit - s.reference));
+                          fixed("%.1e", std::fabs(peerFinest - s.reference)) + "; QuantLib converges with observed order " +
+                          fixed("%.2f", peerOrder) + ", and its limit extrapolated with that order, " +
+                          fixed("%.10f", peerLimit) + ", differs by " + fixed("%.1e", std::fabs(peerLimit - s.reference));
       }
       std::vector<LadderPoint> ourPoints;
       std::vector<LadderPoint> peerPoints;
@@ -225,6 +266,9 @@ int main(int argc, char** argv) {
     if (o.filter.empty() || o.filter.find("rebate") != std::string::npos) {
       const std::vector<std::string> check = rebateCheck(o);
       notes.insert(notes.end(), check.begin(), check.end());
+    }
+    if (o.filter.empty()) {
+      scalingLadders(o);
     }
     writeCsv(o.out + "/bench.csv", rows);
     writeSummaryCsv(o.out + "/time_to_error.csv", summaries);
