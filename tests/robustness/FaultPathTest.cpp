@@ -88,7 +88,8 @@ TEST(FaultPaths, InputsThatWouldReachTheLibrarysErrorHandlerGiveATextInstead) {
 #ifndef BRANTEL_ADDRESS_SANITIZER
 // AddressSanitizer maps terabytes of shadow memory, so these run in the plain build only.
 
-// A sparse matrix whose storage cannot be had: GSL's allocation fails inside the library.
+// A sparse matrix whose storage cannot be had, whatever the system's overcommit
+// policy: GSL's allocation would fail inside the library.
 TEST(FaultPaths, SparseMatrixThatCannotBeAllocatedRaisesBadAlloc) {
   const auto outcome = runInChild([] {
     try {
@@ -97,7 +98,7 @@ TEST(FaultPaths, SparseMatrixThatCannotBeAllocatedRaisesBadAlloc) {
     } catch (const std::bad_alloc&) {
       return std::string("bad_alloc");
     }
-  });
+  }, std::size_t{1} << 30);
   ASSERT_TRUE(outcome.exited) << "killed by signal " << outcome.status;
   EXPECT_EQ(outcome.cell, "bad_alloc");
 }
