@@ -8,6 +8,7 @@
 #include "VecMat/ErrorText.h"
 #include "products/DoubleNoTouch.h"
 #include "products/HestonParams.h"
+#include "request/PriceBounds.h"
 #include "request/RequestValidation.h"
 
 namespace Tarvik {
@@ -86,6 +87,7 @@ MatrixPtr priceRequest(const char* productName, const MatrixPtr& model, const Ma
   const FemPricer pricer(chosen, params, s.varianceIntervals, s.logSpotIntervals, s.timeSteps);
   MatrixPtr table = pricer.price(s.solver);
   requireFiniteTable(*table);
+  requirePlausiblePrice(chosen, params, s.timeSteps, *table);
   return table;
 }
 
