@@ -61,6 +61,23 @@ def main(directory):
         a, _ = fit(work[2:], times[2:])
         b, _ = fit(cycles[2:], times[2:])
         out.append(f"| {name} | {a:.2f} | {b:.2f} |")
+    # Separate ladders: nodes at fixed steps, steps at fixed nodes.
+    try:
+        scaling = list(csv.DictReader(open(f"{directory}/scaling.csv")))
+    except FileNotFoundError:
+        scaling = []
+    if scaling:
+        out += ["", "| case | ladder | time exponent | cycles/step exponent | time per cycle exponent |",
+                "|---|---|---|---|---|"]
+        groups = OrderedDict()
+        for r in scaling:
+            groups.setdefault((r["case"], r["ladder"]), []).append(r)
+        for (name, ladder), pts in groups.items():
+            xs = [int(p[ladder]) for p in pts]
+            t = [float(p["seconds"]) for p in pts]
+            c = [float(p["cycles_per_step"]) for p in pts]
+            per = [ti / ci for ti, ci in zip(t, c)]
+            out.append(f"| {name} | {ladder} | {fit(xs, t)[0]:.2f} | {fit(xs, c)[0]:.2f} | {fit(xs, per)[0]:.2f} |")
     open(f"{directory}/scaling.md", "w").write("\n".join(out) + "\n")
     print("\n".join(out))
 
