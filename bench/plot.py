@@ -58,8 +58,9 @@ def main(directory):
         cycles = [w * float(p["cycles_per_step"]) for w, p in zip(work, ours)]
         times = [float(p["seconds"]) for p in ours]
         # The coarsest grids are dominated by fixed costs; fit over the upper part of the ladder.
-        a, _ = fit(work[2:], times[2:])
-        b, _ = fit(cycles[2:], times[2:])
+        skip = 2 if len(ours) >= 5 else 0
+        a, _ = fit(work[skip:], times[skip:])
+        b, _ = fit(cycles[skip:], times[skip:])
         out.append(f"| {name} | {a:.2f} | {b:.2f} |")
     # Separate ladders: nodes at fixed steps, steps at fixed nodes.
     try:
