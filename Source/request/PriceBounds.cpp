@@ -2,25 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "VecMat/ErrorText.h"
+#include "request/NumberText.h"
 #include "products/DoubleBarrier.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
 namespace Tarvik {
-
-namespace {
-
-std::string number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", x);
-  return text;
-}
-
-}  // namespace
 
 PriceBounds priceBounds(const Product& product, const HestonParams& params) {
   const double T = product.maturity;
@@ -51,8 +41,8 @@ void requirePlausiblePrice(const Product& product, const HestonParams& params, i
   const double slack = 0.01 * (bounds.upper - bounds.lower) + 1e-9;
   const double price = table(0, 0);
   if (price < bounds.lower - slack || price > bounds.upper + slack) {
-    raiseError("the pricing did not converge: the price " + number(price) + " lies outside the product's bounds [" +
-               number(bounds.lower) + ", " + number(bounds.upper) +
+    raiseError("the pricing did not converge: the price " + numberText(price) + " lies outside the product's bounds [" +
+               numberText(bounds.lower) + ", " + numberText(bounds.upper) +
                "]; use more time steps or intervals, or solver 1 or 2, which report non-convergence");
   }
 }

@@ -1,24 +1,18 @@
 #include "request/RequestValidation.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "FEM/PricingDomain.h"
 #include "VecMat/ErrorText.h"
+#include "request/NumberText.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
 namespace Tarvik {
 
 namespace {
-
-std::string number(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", x);
-  return text;
-}
 
 const char* const modelNames[9] = {"spot",  "interest rate", "dividend yield", "maturity", "mean-reversion speed",
                                    "long-run variance", "volatility of variance", "correlation", "variance v0"};
@@ -46,7 +40,7 @@ void requireModel(const MatrixPtr& model) {
   const auto require = [&](std::size_t row, bool ok, const char* rule) {
     if (!ok) {
       raiseError(std::string("model: ") + modelNames[row] + " (row " + std::to_string(row + 1) + ") must be " + rule +
-                 ", got " + number((*model)(row, 0)));
+                 ", got " + numberText((*model)(row, 0)));
     }
   };
   const Matrix& m = *model;
@@ -67,7 +61,7 @@ PricingSettings readSettings(const MatrixPtr& settings) {
     // Truncation to a 32-bit integer is only defined inside its range.
     if (!(x > -2147483649.0 && x < 2147483648.0)) {
       raiseError(std::string("settings: ") + settingNames[k] + " (row " + std::to_string(k + 1) +
-                 ") must be a whole number, got " + number(x));
+                 ") must be a whole number, got " + numberText(x));
     }
     values[k] = static_cast<std::int32_t>(x);
   }
@@ -100,26 +94,26 @@ PricingSettings readSettings(const MatrixPtr& settings) {
 
 void requireStrike(double strike) {
   if (!(std::isfinite(strike) && strike > 0)) {
-    raiseError("strike must be a positive number, got " + number(strike));
+    raiseError("strike must be a positive number, got " + numberText(strike));
   }
 }
 
 void requireBarriers(double lowerBarrier, double upperBarrier) {
   if (!(std::isfinite(lowerBarrier) && lowerBarrier > 0)) {
-    raiseError("lower barrier must be a positive number, got " + number(lowerBarrier));
+    raiseError("lower barrier must be a positive number, got " + numberText(lowerBarrier));
   }
   if (!(std::isfinite(upperBarrier) && upperBarrier > 0)) {
-    raiseError("upper barrier must be a positive number, got " + number(upperBarrier));
+    raiseError("upper barrier must be a positive number, got " + numberText(upperBarrier));
   }
   if (!(lowerBarrier < upperBarrier)) {
-    raiseError("lower barrier must be below the upper barrier, got " + number(lowerBarrier) + " and " +
-               number(upperBarrier));
+    raiseError("lower barrier must be below the upper barrier, got " + numberText(lowerBarrier) + " and " +
+               numberText(upperBarrier));
   }
 }
 
 void requireRebate(double rebate) {
   if (!std::isfinite(rebate)) {
-    raiseError("rebate must be a finite number, got " + number(rebate));
+    raiseError("rebate must be a finite number, got " + numberText(rebate));
   }
 }
 
@@ -127,20 +121,20 @@ void requireDomain(const Product& product, const HestonParams& params) {
   const PricingDomain domain = pricingDomain(product, params);
   if (!(std::isfinite(domain.varianceUpper) && domain.varianceUpper > 0)) {
     raiseError("model: the variance at maturity has no range to price on (its mean and spread are " +
-               number(domain.varianceMean) + " and " + number(std::sqrt(std::fabs(domain.varianceVariance))) +
+               numberText(domain.varianceMean) + " and " + numberText(std::sqrt(std::fabs(domain.varianceVariance))) +
                "): check long-run variance, variance v0 and volatility of variance");
   }
   if (!(std::isfinite(domain.logSpotLower) && std::isfinite(domain.logSpotUpper) &&
         domain.logSpotLower < domain.logSpotUpper)) {
     raiseError("model: the spot range at maturity is empty or not finite (log-spot from " +
-               number(domain.logSpotLower) + " to " + number(domain.logSpotUpper) +
+               numberText(domain.logSpotLower) + " to " + numberText(domain.logSpotUpper) +
                "): check the variances, maturity and rates");
   }
   // The table's spot grid is e^log-spot: it must neither underflow nor overflow.
   if (!(std::exp(domain.logSpotLower) >= std::numeric_limits<double>::min() &&
         std::isfinite(std::exp(domain.logSpotUpper)))) {
-    raiseError("model: the spot range at maturity (log-spot from " + number(domain.logSpotLower) + " to " +
-               number(domain.logSpotUpper) + ") is beyond double precision: check the variances, maturity and rates");
+    raiseError("model: the spot range at maturity (log-spot from " + numberText(domain.logSpotLower) + " to " +
+               numberText(domain.logSpotUpper) + ") is beyond double precision: check the variances, maturity and rates");
   }
   for (std::size_t k = 0; k < domain.concentrationPoints->size; ++k) {
     if (!std::isfinite((*domain.concentrationPoints)[k])) {
