@@ -23,4 +23,8 @@ struct HestonParams {
 // entries set, so the log-spot entry stays exactly 0.5.
 MatrixPtr diffusionMatrix(double sigma, double rho);
 
+// The record of these numbers with its diffusion matrix.
+HestonParams makeHestonParams(double spot, double rate, double dividend, double kappa, double theta, double sigma,
+                              double rho, double v0);
+
 }  // namespace Tarvik

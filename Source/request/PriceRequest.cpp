@@ -17,18 +17,10 @@ namespace {
 
 using AnyProduct = std::variant<EuropeanVanilla, DoubleBarrier, DoubleNoTouch>;
 
+// Row 3, the maturity, belongs to the product.
 HestonParams readModel(const Matrix& model) {
-  HestonParams params;
-  params.spot = model(0, 0);
-  params.rate = model(1, 0);
-  params.dividend = model(2, 0);
-  params.kappa = model(4, 0);
-  params.theta = model(5, 0);
-  params.sigma = model(6, 0);
-  params.rho = model(7, 0);
-  params.v0 = model(8, 0);
-  params.diffusion = diffusionMatrix(params.sigma, params.rho);
-  return params;
+  return makeHestonParams(model(0, 0), model(1, 0), model(2, 0), model(4, 0), model(5, 0), model(6, 0), model(7, 0),
+                          model(8, 0));
 }
 
 enum class ProductName { vanilla, barrier, noTouch };

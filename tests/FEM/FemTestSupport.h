@@ -23,17 +23,7 @@ inline Tarvik::VectorPtr unevenLogSpotGrid() { return vectorOf({-1.5, -0.75, -0.
 
 inline Tarvik::HestonParams hestonParams(double rate, double dividend, double kappa, double theta,
                                          double sigma, double rho) {
-  Tarvik::HestonParams p;
-  p.spot = 100.0;
-  p.rate = rate;
-  p.dividend = dividend;
-  p.kappa = kappa;
-  p.theta = theta;
-  p.sigma = sigma;
-  p.rho = rho;
-  p.v0 = 0.04;
-  p.diffusion = Tarvik::diffusionMatrix(sigma, rho);
-  return p;
+  return Tarvik::makeHestonParams(100.0, rate, dividend, kappa, theta, sigma, rho, 0.04);
 }
 
 }  // namespace fem_test

@@ -13,23 +13,8 @@ using namespace Tarvik;
 
 namespace {
 
-HestonParams paramsOf(double spot, double rate, double dividend, double kappa, double theta, double sigma, double rho,
-                      double v0) {
-  HestonParams p;
-  p.spot = spot;
-  p.rate = rate;
-  p.dividend = dividend;
-  p.kappa = kappa;
-  p.theta = theta;
-  p.sigma = sigma;
-  p.rho = rho;
-  p.v0 = v0;
-  p.diffusion = diffusionMatrix(sigma, rho);
-  return p;
-}
-
 // The worked example: S0 100, r 0.05, q 0, kappa 2, theta 0.04, sigma 0.3, v0 0.04.
-HestonParams worked() { return paramsOf(100, 0.05, 0, 2, 0.04, 0.3, -0.7, 0.04); }
+HestonParams worked() { return makeHestonParams(100, 0.05, 0, 2, 0.04, 0.3, -0.7, 0.04); }
 
 double blackScholesCall(double F, double K, double s, double tau) {
   const double d1 = (std::log(F / K) + 0.5 * s * s * tau) / (s * std::sqrt(tau));
@@ -75,7 +60,7 @@ TEST(PricerSetUp, WorkedExampleDomain) {
 }
 
 TEST(PricerSetUp, VarianceDomainCanEndBelowV0) {
-  const HestonParams params = paramsOf(100, 0.05, 0, 5, 0.02, 0.2, -0.5, 0.5);
+  const HestonParams params = makeHestonParams(100, 0.05, 0, 5, 0.02, 0.2, -0.5, 0.5);
   const EuropeanVanilla call(1.0, 100.0, 0);
   EXPECT_NEAR(pricingDomain(call, params).varianceUpper, 0.11, 0.01);
   // Exactly when |r - q|·T ≤ 4·w does ln S0 lie in a vanilla's range.

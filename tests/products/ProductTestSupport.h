@@ -51,17 +51,7 @@ inline Tarvik::Mesh smallMesh() {
 }
 
 inline Tarvik::HestonParams params(double rate, double dividend, double sigma) {
-  Tarvik::HestonParams p;
-  p.spot = 100.0;
-  p.rate = rate;
-  p.dividend = dividend;
-  p.kappa = 1.5;
-  p.theta = 0.04;
-  p.sigma = sigma;
-  p.rho = -0.7;
-  p.v0 = 0.04;
-  p.diffusion = Tarvik::diffusionMatrix(sigma, p.rho);
-  return p;
+  return Tarvik::makeHestonParams(100.0, rate, dividend, 1.5, 0.04, sigma, -0.7, 0.04);
 }
 
 }  // namespace products_test
