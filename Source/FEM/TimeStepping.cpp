@@ -107,7 +107,11 @@ MatrixPtr FemPricer::price(std::int32_t solver) const {
       VectorPtr b = (global.rhsCrank.multiply(U) - gOld) + gNew;
       product->setDirichletValues(b, mesh, *params, t);
       if (solver == 0) {
-        U = global.lhsCrank.gmres(U, b, 100, 1e-8, 10);
+        // The split sums change only the order of additions. The Euler steps keep
+        // the library's: they are shared by every solver, and the others turn
+        // the last bits of their start vector into differences at their
+        // stopping tolerance.
+        U = global.lhsCrank.gmres(U, b, 100, 1e-8, 10, SumOrder::split);
       } else if (solver == 1) {
         U = global.lhsCrank.gslGmres(U, b, 1e-8);
       } else {

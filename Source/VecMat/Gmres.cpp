@@ -7,6 +7,7 @@
 #include "VecMat/SolverCounters.h"
 #include "VecMat/SparseKernels.h"
 #include "VecMat/SparseMatrix.h"
+#include "VecMat/SplitSums.h"
 #include "VecMat/ZeroSolution.h"
 
 namespace Tarvik {
@@ -43,23 +44,27 @@ SolverCounters& solverCounters() {
   return counters;
 }
 
+namespace {
+
 // Restarted GMRES with the Jacobi preconditioner M. The vector operations share
 // passes over the arrays: the product A·v with M, the first projection and, just
 // ahead of the rows that read it, the division of v by its norm; each later
 // subtraction with the next projection; the last one with the norm. Every
 // element sees the same operations in the same order as when each operation is
 // a separate pass over a new vector, and the preconditioner's product is the
-// elementwise 0 + M(i, i)·w(i) of a diagonal sparse product, so the iterates
-// are the same to the bit.
-VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
-                              std::size_t restart) const {
+// elementwise 0 + M(i, i)·w(i) of a diagonal sparse product, so with
+// LibrarySums the iterates are the same to the bit; SplitSums changes only the
+// order of the additions in the projections and norms.
+template <typename Sums>
+VectorPtr gmresWith(const gsl_spmatrix& A, const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles,
+                    double tolerance, std::size_t restart) {
   const double bnorm = norm(*b);
   if (bnorm == 0.0) {
     return zeroSolution(x0);
   }
-  const std::size_t n = rows();
-  const std::vector<double> minv = inverseDiagonal(*matrix);
-  const RowProduct product(*matrix);
+  const std::size_t n = A.size1;
+  const std::vector<double> minv = inverseDiagonal(A);
+  const RowProduct product(A);
 
   // At least one Arnoldi step, so a cycle always has a last step to end on.
   const std::size_t m = std::max<std::size_t>(1, std::min(restart, n));
@@ -110,7 +115,7 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
         const double* const first = row(0);
         const double divisor = pending;
         std::size_t divided = 0;
-        double projection = 0.0;
+        typename Sums::Projection projection;
         product.run(
             vj, scratch.data,
             [&](std::size_t end) {
@@ -120,30 +125,20 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
             },
             [&](std::size_t r, double w) {
               next[r] = 0.0 + minv[r] * w;
-              projection += next[r] * first[r];
+              projection.add(r, next[r] * first[r]);
             });
-        h(0, j) = projection;
+        h(0, j) = projection.value();
       }
       // Modified Gram-Schmidt: each projection sees the already reduced vector.
       for (std::size_t k = 0; k < j; ++k) {
         const double hk = h(k, j);
         const double* const vk = row(k);
         const double* const vk1 = row(k + 1);
-        double projection = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-          next[i] -= hk * vk[i];
-          projection += next[i] * vk1[i];
-        }
-        h(k + 1, j) = projection;
+        h(k + 1, j) = Sums::subtractAndDot(next, hk, vk, vk1, n);
       }
       {
         const double hj = h(j, j);
-        NormAccumulator length;
-        for (std::size_t i = 0; i < n; ++i) {
-          next[i] -= hj * vj[i];
-          length.add(next[i]);
-        }
-        h(j + 1, j) = length.value(n, next[0]);
+        h(j + 1, j) = Sums::subtractAndNorm(next, hj, vj, n);
       }
       pending = h(j + 1, j);
 
@@ -191,6 +186,16 @@ VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size
   }
   countSolve(cycle, converged);
   return copyOf(x0);
+}
+
+}  // namespace
+
+VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
+                              std::size_t restart, SumOrder order) const {
+  if (order == SumOrder::split) {
+    return gmresWith<SplitSums>(*matrix, x0, b, maxCycles, tolerance, restart);
+  }
+  return gmresWith<LibrarySums>(*matrix, x0, b, maxCycles, tolerance, restart);
 }
 
 }  // namespace Tarvik

@@ -79,7 +79,31 @@ class RowProduct {
     }
     const int* col = matrix.p;
     const double* a = matrix.data;
-    for (std::size_t r = 0; r < rows; ++r) {
+    // Two rows at a time: their sums are independent chains of additions, each
+    // still taking its own terms in storage order.
+    std::size_t r = 0;
+    for (; r + 1 < rows; r += 2) {
+      prepare(ready[r + 1]);
+      std::size_t n0 = start[r];
+      std::size_t n1 = start[r + 1];
+      const std::size_t end0 = start[r + 1];
+      const std::size_t end1 = start[r + 2];
+      double sum0 = 0.0;
+      double sum1 = 0.0;
+      for (; n0 < end0 && n1 < end1; ++n0, ++n1) {
+        sum0 += a[n0] * v[col[n0]];
+        sum1 += a[n1] * v[col[n1]];
+      }
+      for (; n0 < end0; ++n0) {
+        sum0 += a[n0] * v[col[n0]];
+      }
+      for (; n1 < end1; ++n1) {
+        sum1 += a[n1] * v[col[n1]];
+      }
+      finish(r, sum0);
+      finish(r + 1, sum1);
+    }
+    if (r < rows) {
       prepare(ready[r]);
       double sum = 0.0;
       for (std::size_t n = start[r]; n < start[r + 1]; ++n) {

@@ -9,6 +9,11 @@
 
 namespace Tarvik {
 
+// Order of the additions in GMRES's dot products and norms: `library` as the
+// numerical library's routines take them (results the same to the bit), `split`
+// in four interleaved partial sums (faster; results agree to rounding).
+enum class SumOrder { library, split };
+
 // Owner of one library sparse matrix in coordinate (triplet) form. It stays in
 // that form for its whole life: assembly edits single entries and the products
 // and solvers work on it directly. Neither copied nor shared.
@@ -35,9 +40,10 @@ class SparseMatrix {
   // A zero b gives the zero vector at once.
   //
   // Restarted GMRES with a Jacobi preconditioner; returns the last iterate
-  // silently when the cycle limit is reached.
+  // silently when the cycle limit is reached. `order` picks the order of the
+  // additions in the Gram-Schmidt dot products and norms (SumOrder).
   VectorPtr gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
-                  std::size_t restart) const;
+                  std::size_t restart, SumOrder order = SumOrder::library) const;
   // Conjugate gradient squared; raises "CGS not converged" at the limit.
   VectorPtr cgs(const VectorPtr& x0, const VectorPtr& b, std::size_t maxIterations, double tolerance) const;
   // The numerical library's GMRES; raises "iterative solver not converged"

@@ -88,10 +88,13 @@ TEST(RowGrouping, GmresGivesTheSameBitsOnGroupedAndScatteredStorage) {
   fillScattered(grouped, n, 3);
   grouped.groupRows();
   const VectorPtr b = randomVector(n, 4);
-  for (std::size_t restart : {1u, 3u, 10u}) {
-    const VectorPtr x1 = randomVector(n, 5);
-    const VectorPtr x2 = copyOf(x1);
-    expectSameBits(*scattered.gmres(x1, b, 50, 1e-12, restart), *grouped.gmres(x2, b, 50, 1e-12, restart));
+  for (SumOrder order : {SumOrder::library, SumOrder::split}) {
+    for (std::size_t restart : {1u, 3u, 10u}) {
+      const VectorPtr x1 = randomVector(n, 5);
+      const VectorPtr x2 = copyOf(x1);
+      expectSameBits(*scattered.gmres(x1, b, 50, 1e-12, restart, order),
+                     *grouped.gmres(x2, b, 50, 1e-12, restart, order));
+    }
   }
 }
 
