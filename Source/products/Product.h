@@ -10,6 +10,10 @@ namespace Tarvik {
 struct Mesh;
 struct HestonParams;
 
+// Names for the numbers that kind() returns and isPut holds.
+enum class ProductKind : std::int32_t { vanilla = 0, barrier = 1, noTouch = 2 };
+enum class OptionType : std::int32_t { call = 0, put = 1 };
+
 // A priced contract: its payoff and everything that differs between contracts
 // in the finite-element problem. Boundary operations take the calendar time t
 // and work with the time to maturity τ = maturity - t.
@@ -49,5 +53,10 @@ class Product {
   Product& operator=(Product&&) = default;
   ~Product() = default;
 };
+
+inline ProductKind kindOf(const Product& product) { return static_cast<ProductKind>(product.kind()); }
+inline OptionType optionTypeOf(const Product& product) {
+  return product.isPut != 0 ? OptionType::put : OptionType::call;
+}
 
 }  // namespace Tarvik

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Precise/PriceAndGreeks.h"
+#include "VecMat/Matrix.h"
+
+namespace Tarvik {
+
+// One evaluation of X_BrantelPrice. The product, model and contract arguments
+// are read and checked as for X_Brantel. accuracy is null when the argument was
+// omitted or blank (a target of 1e-5 × spot); a single number is the absolute
+// error asked for; a vertical range of three whole numbers is a fixed grid
+// {variance intervals; log-spot intervals; time steps}. stopRequested is asked
+// between time steps. Raises on any failure, with a text for the cell.
+PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
+                                      std::int32_t callPut, double strike, double lowerBarrier,
+                                      double upperBarrier, double rebate, const StopQuery& stopRequested);
+
+// The failure for an accuracy argument of the wrong kind; what names it ("a text").
+[[noreturn]] void refuseAccuracy(const char* what);
+
+}  // namespace Tarvik
