@@ -1,7 +1,7 @@
 // FemPricer::price: assembly, boundary conditions, the time loop and the result table.
 #include <cmath>
 
-#include "FEM/ElementMatrices.h"
+#include "FEM/Assembly.h"
 #include "FEM/FemPricer.h"
 #include "FEM/Interpolation.h"
 #include "Utility/StretchedGrid.h"
@@ -35,24 +35,12 @@ struct MassCoefficients {
 };
 
 void assemble(GlobalMatrices& global, const HestonParams& params, const Mesh& mesh, const MassCoefficients& a) {
-  const auto elementCount = static_cast<std::int32_t>(mesh.elements.size());
-  for (std::int32_t e = 0; e < elementCount; ++e) {
-    const MatrixPtr K = elementStiffness(params, mesh, e);
-    const MatrixPtr M = elementMass(mesh, e);
-    const MeshElement& element = mesh.elements[static_cast<std::size_t>(e)];
-    for (std::size_t i = 0; i < 3; ++i) {
-      const auto row = static_cast<std::size_t>(element.nodes[i]->index);
-      for (std::size_t j = 0; j < 3; ++j) {
-        const auto col = static_cast<std::size_t>(element.nodes[j]->index);
-        const double m = (*M)(i, j);
-        const double k = (*K)(i, j);
-        global.lhsEuler.add(row, col, a.a1 * m + k);
-        global.rhsEuler.add(row, col, a.a2 * m);
-        global.lhsCrank.add(row, col, a.a3 * m + 0.5 * k);
-        global.rhsCrank.add(row, col, a.a4 * m - 0.5 * k);
-      }
-    }
-  }
+  forEachElementEntry(params, mesh, [&](std::size_t row, std::size_t col, double m, double k) {
+    global.lhsEuler.add(row, col, a.a1 * m + k);
+    global.rhsEuler.add(row, col, a.a2 * m);
+    global.lhsCrank.add(row, col, a.a3 * m + 0.5 * k);
+    global.rhsCrank.add(row, col, a.a4 * m - 0.5 * k);
+  });
 }
 
 MatrixPtr resultTable(const Mesh& mesh, const VectorPtr& U, const HestonParams& params) {
