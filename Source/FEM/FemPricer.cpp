@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "FEM/PricingDomain.h"
+#include "FEM/ReferenceMatrices.h"
+#include "FEM/ResultTable.h"
+#include "FEM/TimeLoop.h"
 #include "Utility/StretchedGrid.h"
 #include "VecMat/ErrorText.h"
 #include "products/HestonParams.h"
@@ -26,8 +28,12 @@ void requireIncreasing(const Vector& grid, const char* message) {
 
 FemPricer::FemPricer(const Product& product_, const HestonParams& params_, std::int32_t varianceIntervals,
                      std::int32_t logSpotIntervals, std::int32_t timeSteps_)
+    : FemPricer(product_, params_, pricingDomain(product_, params_), varianceIntervals, logSpotIntervals,
+                timeSteps_) {}
+
+FemPricer::FemPricer(const Product& product_, const HestonParams& params_, const PricingDomain& domain,
+                     std::int32_t varianceIntervals, std::int32_t logSpotIntervals, std::int32_t timeSteps_)
     : product(&product_), params(&params_), timeSteps(0) {
-  const PricingDomain domain = pricingDomain(product_, params_);
   const VectorPtr none = makeVector(0);
 
   // No concentration points: the variance grid is uniform.
@@ -41,6 +47,19 @@ FemPricer::FemPricer(const Product& product_, const HestonParams& params_, std::
 
   mesh = buildMesh(varianceGrid, logSpotGrid);
   timeSteps = timeSteps_;
+}
+
+// Assembly, the time loop and the table, each in the file named after it.
+MatrixPtr FemPricer::price(std::int32_t solver) const {
+  const double T = product->maturity;
+  const VectorPtr timeGrid = uniformGrid(0.0, T, static_cast<std::uint64_t>(timeSteps));
+  const double dt = T / static_cast<double>(timeGrid->size - 1);
+
+  const ReferenceMatrices global(*product, *params, mesh, dt);
+  VectorPtr U = makeVector(mesh.nodes.size());
+  product->fillPayoff(U, mesh);
+  U = stepBackToToday(global, *product, *params, mesh, U, *timeGrid, timeSteps, solver);
+  return resultTable(mesh, U, *params);
 }
 
 }  // namespace Tarvik

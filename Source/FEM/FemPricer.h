@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "FEM/Mesh.h"
+#include "FEM/PricingDomain.h"
 #include "VecMat/Matrix.h"
 
 namespace Tarvik {
@@ -17,6 +18,13 @@ class FemPricer {
   // Product and parameters are not owned and must outlive the pricer.
   FemPricer(const Product& product, const HestonParams& params, std::int32_t varianceIntervals,
             std::int32_t logSpotIntervals, std::int32_t timeSteps);
+  // The same on a domain already computed (and checked) for this product and model.
+  FemPricer(const Product& product, const HestonParams& params, const PricingDomain& domain,
+            std::int32_t varianceIntervals, std::int32_t logSpotIntervals, std::int32_t timeSteps);
+  FemPricer(const Product&&, const HestonParams&, const PricingDomain&, std::int32_t, std::int32_t,
+            std::int32_t) = delete;
+  FemPricer(const Product&, const HestonParams&&, const PricingDomain&, std::int32_t, std::int32_t,
+            std::int32_t) = delete;
   // The pricer keeps pointers to both, so temporaries are refused.
   FemPricer(const Product&&, const HestonParams&, std::int32_t, std::int32_t, std::int32_t) = delete;
   FemPricer(const Product&, const HestonParams&&, std::int32_t, std::int32_t, std::int32_t) = delete;

@@ -2,17 +2,12 @@
 
 #include <stdexcept>
 
+#include "platform/PathText.h"
 #include "platform/WindowsApi.h"
 
 namespace Tarvik {
 
-std::string baseName(const std::string& path) {
-  std::size_t cut = path.rfind('\\');
-  if (cut == std::string::npos) {
-    cut = path.rfind('/');
-  }
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
+std::string baseName(const std::string& path) { return std::string(platform::baseName(path)); }
 
 std::string echoToDebugger(const std::string& text) {
   std::string line = text + "\n";

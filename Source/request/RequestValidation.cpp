@@ -1,95 +1,49 @@
 #include "request/RequestValidation.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
-#include "FEM/PricingDomain.h"
 #include "VecMat/ErrorText.h"
-#include "request/NumberText.h"
-#include "products/HestonParams.h"
 #include "products/Product.h"
+#include "request/NumberText.h"
+#include "request/RequestLayout.h"
 
 namespace Tarvik {
 
 namespace {
 
-const char* const modelNames[9] = {"spot",  "interest rate", "dividend yield", "maturity", "mean-reversion speed",
-                                   "long-run variance", "volatility of variance", "correlation", "variance v0"};
-
-const char* const settingNames[4] = {"variance intervals", "log-spot intervals", "time steps", "solver"};
-
-}  // namespace
-
-void requireRange(const MatrixPtr& range, std::size_t rows, const char* what) {
-  const std::size_t have = range ? range->size1 : 0;
-  const std::size_t columns = range ? range->size2 : 0;
-  if (have < rows || columns < 1) {
-    raiseError(std::string(what) + " range needs " + std::to_string(rows) + " numbers in its first column, got " +
-               std::to_string(columns < 1 ? 0 : have));
+const char* ruleText(ModelRule rule) {
+  switch (rule) {
+    case ModelRule::positive:
+      return "positive";
+    case ModelRule::nonNegative:
+      return "zero or positive";
+    case ModelRule::correlation:
+      return "between -1 and 1";
+    case ModelRule::any:
+      break;
   }
+  return "";
 }
 
-void requireModel(const MatrixPtr& model) {
-  requireRange(model, 9, "model");
-  for (std::size_t k = 0; k < 9; ++k) {
-    if (!std::isfinite((*model)(k, 0))) {
-      raiseError(std::string("model: ") + modelNames[k] + " (row " + std::to_string(k + 1) + ") is not a finite number");
-    }
+bool follows(ModelRule rule, double x) {
+  switch (rule) {
+    case ModelRule::positive:
+      return x > 0;
+    case ModelRule::nonNegative:
+      return x >= 0;
+    case ModelRule::correlation:
+      return x >= -1 && x <= 1;
+    case ModelRule::any:
+      break;
   }
-  const auto require = [&](std::size_t row, bool ok, const char* rule) {
-    if (!ok) {
-      raiseError(std::string("model: ") + modelNames[row] + " (row " + std::to_string(row + 1) + ") must be " + rule +
-                 ", got " + numberText((*model)(row, 0)));
-    }
-  };
-  const Matrix& m = *model;
-  require(0, m(0, 0) > 0, "positive");
-  require(3, m(3, 0) > 0, "positive");
-  require(4, m(4, 0) > 0, "positive");
-  require(5, m(5, 0) >= 0, "zero or positive");
-  require(6, m(6, 0) >= 0, "zero or positive");
-  require(7, m(7, 0) >= -1 && m(7, 0) <= 1, "between -1 and 1");
-  require(8, m(8, 0) >= 0, "zero or positive");
+  return true;
 }
 
-PricingSettings readSettings(const MatrixPtr& settings) {
-  requireRange(settings, 4, "settings");
-  std::int32_t values[4];
-  for (std::size_t k = 0; k < 4; ++k) {
-    const double x = (*settings)(k, 0);
-    // Truncation to a 32-bit integer is only defined inside its range.
-    if (!(x > -2147483649.0 && x < 2147483648.0)) {
-      raiseError(std::string("settings: ") + settingNames[k] + " (row " + std::to_string(k + 1) +
-                 ") must be a whole number, got " + numberText(x));
-    }
-    values[k] = static_cast<std::int32_t>(x);
-  }
-  PricingSettings s{values[0], values[1], values[2], values[3]};
-  if (s.varianceIntervals < 1) {
-    raiseError("settings: variance intervals (row 1) must be at least 1, got " + std::to_string(s.varianceIntervals));
-  }
-  if (s.logSpotIntervals < 1) {
-    raiseError("settings: log-spot intervals (row 2) must be at least 1, got " + std::to_string(s.logSpotIntervals));
-  }
-  if (s.timeSteps < 0 || s.timeSteps > maxTimeSteps) {
-    raiseError("settings: time steps (row 3) must be from 0 to " + std::to_string(maxTimeSteps) + ", got " +
-               std::to_string(s.timeSteps));
-  }
-  const std::int64_t nodes = (std::int64_t{s.varianceIntervals} + 1) * (std::int64_t{s.logSpotIntervals} + 1);
-  if (nodes > maxGridNodes) {
-    raiseError("settings: the grid is too large: " + std::to_string(s.varianceIntervals + std::int64_t{1}) + " x " +
-               std::to_string(s.logSpotIntervals + std::int64_t{1}) + " nodes, at most " +
-               std::to_string(maxGridNodes) + " nodes in all");
-  }
-  // The table has a row and a column more than nodes, and a worksheet array at
-  // most 65535 of each: refuse before pricing rather than after.
-  if (s.varianceIntervals > maxSideIntervals || s.logSpotIntervals > maxSideIntervals) {
-    raiseError("settings: the result table of " + std::to_string(s.varianceIntervals + std::int64_t{2}) + " x " +
-               std::to_string(s.logSpotIntervals + std::int64_t{2}) +
-               " cells is larger than a worksheet array (at most 65535 rows and columns): use fewer intervals");
-  }
-  return s;
+std::string rowLabel(const char* name, std::size_t index) {
+  return std::string(name) + " (row " + std::to_string(index + 1) + ")";
 }
 
 void requireStrike(double strike) {
@@ -117,8 +71,137 @@ void requireRebate(double rebate) {
   }
 }
 
-void requireDomain(const Product& product, const HestonParams& params) {
-  const PricingDomain domain = pricingDomain(product, params);
+}  // namespace
+
+ProductKind readProductName(const char* name) {
+  if (name != nullptr) {
+    if (std::strcmp(name, "Vanilla") == 0) {
+      return ProductKind::vanilla;
+    }
+    if (std::strcmp(name, "Barrier") == 0) {
+      return ProductKind::barrier;
+    }
+    if (std::strcmp(name, "DNT") == 0) {
+      return ProductKind::noTouch;
+    }
+  }
+  raiseError("unknown product \"" + std::string(name != nullptr ? name : "") +
+             "\": use \"Vanilla\", \"Barrier\" or \"DNT\"");
+}
+
+void requireRange(const MatrixPtr& range, std::size_t rows, const char* what) {
+  const std::size_t have = range ? range->size1 : 0;
+  const std::size_t columns = range ? range->size2 : 0;
+  if (have < rows || columns < 1) {
+    raiseError(std::string(what) + " range needs " + std::to_string(rows) + " numbers in its first column, got " +
+               std::to_string(columns < 1 ? 0 : have));
+  }
+}
+
+ModelInput readModel(const MatrixPtr& model) {
+  requireRange(model, modelRows.size(), "model");
+  const Matrix& m = *model;
+  // Every number must be finite before any rule is looked at.
+  for (const ModelRowInfo& info : modelRows) {
+    if (!std::isfinite(m(indexOf(info.row), 0))) {
+      raiseError("model: " + rowLabel(info.name, indexOf(info.row)) + " is not a finite number");
+    }
+  }
+  for (const ModelRowInfo& info : modelRows) {
+    const double x = m(indexOf(info.row), 0);
+    if (!follows(info.rule, x)) {
+      raiseError("model: " + rowLabel(info.name, indexOf(info.row)) + " must be " + ruleText(info.rule) + ", got " +
+                 numberText(x));
+    }
+  }
+  const auto at = [&](ModelRow row) { return m(indexOf(row), 0); };
+  ModelInput input;
+  input.params = makeHestonParams(at(ModelRow::spot), at(ModelRow::rate), at(ModelRow::dividend),
+                                  at(ModelRow::kappa), at(ModelRow::theta), at(ModelRow::sigma), at(ModelRow::rho),
+                                  at(ModelRow::v0));
+  input.maturity = at(ModelRow::maturity);
+  return input;
+}
+
+std::int64_t nodeSteps(std::int64_t varianceIntervals, std::int64_t logSpotIntervals, std::int64_t timeSteps) {
+  return (varianceIntervals + 1) * (logSpotIntervals + 1) * std::max<std::int64_t>(timeSteps, 1);
+}
+
+SchemeSettings readSchemeSettings(const MatrixPtr& settings) {
+  requireRange(settings, settingsRowNames.size(), "settings");
+  std::int32_t values[settingsRowNames.size()];
+  for (std::size_t k = 0; k < settingsRowNames.size(); ++k) {
+    const double x = (*settings)(k, 0);
+    // Truncation to a 32-bit integer is only defined inside its range.
+    if (!(x > -2147483649.0 && x < 2147483648.0)) {
+      raiseError(std::string("settings: ") + rowLabel(settingsRowNames[k], k) + " must be a whole number, got " +
+                 numberText(x));
+    }
+    values[k] = static_cast<std::int32_t>(x);
+  }
+  SchemeSettings s;
+  s.varianceIntervals = values[indexOf(SettingsRow::varianceIntervals)];
+  s.logSpotIntervals = values[indexOf(SettingsRow::logSpotIntervals)];
+  s.timeSteps = values[indexOf(SettingsRow::timeSteps)];
+  const std::int32_t solver = values[indexOf(SettingsRow::solver)];
+  s.solver = solver == 0 ? SolverChoice::ownGmres : solver == 1 ? SolverChoice::libraryGmres : SolverChoice::cgs;
+
+  if (s.varianceIntervals < 1) {
+    raiseError("settings: variance intervals (row 1) must be at least 1, got " + std::to_string(s.varianceIntervals));
+  }
+  if (s.logSpotIntervals < 1) {
+    raiseError("settings: log-spot intervals (row 2) must be at least 1, got " + std::to_string(s.logSpotIntervals));
+  }
+  if (s.timeSteps < 0 || s.timeSteps > maxTimeSteps) {
+    raiseError("settings: time steps (row 3) must be from 0 to " + std::to_string(maxTimeSteps) + ", got " +
+               std::to_string(s.timeSteps));
+  }
+  const std::int64_t nodes = (std::int64_t{s.varianceIntervals} + 1) * (std::int64_t{s.logSpotIntervals} + 1);
+  if (nodes > maxGridNodes) {
+    raiseError("settings: the grid is too large: " + std::to_string(s.varianceIntervals + std::int64_t{1}) + " x " +
+               std::to_string(s.logSpotIntervals + std::int64_t{1}) + " nodes, at most " +
+               std::to_string(maxGridNodes) + " nodes in all");
+  }
+  // The table has a row and a column more than nodes: refuse before pricing
+  // what a worksheet array cannot hold.
+  if (s.varianceIntervals > maxSideIntervals || s.logSpotIntervals > maxSideIntervals) {
+    raiseError("settings: the result table of " + std::to_string(s.varianceIntervals + std::int64_t{2}) + " x " +
+               std::to_string(s.logSpotIntervals + std::int64_t{2}) +
+               " cells is larger than a worksheet array (at most " + std::to_string(platform::maxArraySide) +
+               " rows and columns): use fewer intervals");
+  }
+  const std::int64_t work = nodeSteps(s.varianceIntervals, s.logSpotIntervals, s.timeSteps);
+  if (work > maxNodeSteps) {
+    raiseError("settings: the work is too large: " + std::to_string(nodes) + " nodes x " +
+               std::to_string(s.timeSteps) + " time steps = " + numberText(static_cast<double>(work)) +
+               " node-steps, at most " + numberText(static_cast<double>(maxNodeSteps)) +
+               " (about ten minutes of one core): use fewer intervals or time steps");
+  }
+  return s;
+}
+
+ProductTerms readProductTerms(ProductKind kind, std::int32_t callPut, double strike, double lowerBarrier,
+                              double upperBarrier, double rebate) {
+  requireStrike(strike);
+  ProductTerms terms;
+  terms.kind = kind;
+  terms.optionType = callPut < 1 ? OptionType::put : OptionType::call;
+  terms.strike = strike;
+  if (kind == ProductKind::vanilla) {
+    return terms;
+  }
+  requireBarriers(lowerBarrier, upperBarrier);
+  terms.lowerBarrier = lowerBarrier;
+  terms.upperBarrier = upperBarrier;
+  if (kind == ProductKind::barrier) {
+    requireRebate(rebate);
+    terms.rebate = rebate;
+  }
+  return terms;
+}
+
+PricingDomain checkedDomain(const Product& product, const HestonParams& params) {
+  PricingDomain domain = pricingDomain(product, params);
   if (!(std::isfinite(domain.varianceUpper) && domain.varianceUpper > 0)) {
     raiseError("model: the variance at maturity has no range to price on (its mean and spread are " +
                numberText(domain.varianceMean) + " and " + numberText(std::sqrt(std::fabs(domain.varianceVariance))) +
@@ -141,6 +224,7 @@ void requireDomain(const Product& product, const HestonParams& params) {
       raiseError("model: spot, strike or barriers give a log-spot that is not finite");
     }
   }
+  return domain;
 }
 
 void requireFiniteTable(const Matrix& table) {

@@ -2,41 +2,34 @@
 
 #include <cstdint>
 
+#include "FEM/PricingDomain.h"
 #include "VecMat/Matrix.h"
+#include "request/RequestLimits.h"
+#include "request/RequestRecords.h"
 
 namespace Tarvik {
 
 class Product;
-struct HestonParams;
 
-// The settings range, each cell truncated toward zero.
-struct PricingSettings {
-  std::int32_t varianceIntervals = 0;
-  std::int32_t logSpotIntervals = 0;
-  std::int32_t timeSteps = 0;
-  std::int32_t solver = 0;
-};
+// Each reads one group of a worksheet call's arguments in one pass, checks it
+// and returns it typed; on a failure it raises the numerical core's error with
+// a text that names the argument. A request calls them in this order, so the
+// first failing argument is the one reported.
 
-// Largest grids we price: the library's sparse matrices index with 32-bit
-// integers and end the process when an allocation fails, so sizes stay well
-// inside both limits. 250000 nodes take about 500 MB (the four coordinate-form
-// matrices about 49 bytes an entry, ten entries a row reserved); a million
-// took 1.9 GB and close to a minute before the first time step.
-inline constexpr std::int64_t maxGridNodes = 250'000;
-inline constexpr std::int32_t maxTimeSteps = 1'000'000;
-// Intervals + 2 rows or columns of the result table in a 16-bit worksheet array.
-inline constexpr std::int32_t maxSideIntervals = 65533;
-
-// Each raises the numerical core's error with a text that names the argument.
+// The whole name, case-sensitively: "Vanilla", "Barrier" or "DNT".
+ProductKind readProductName(const char* name);
 void requireRange(const MatrixPtr& range, std::size_t rows, const char* what);
-void requireModel(const MatrixPtr& model);
-PricingSettings readSettings(const MatrixPtr& settings);
-void requireStrike(double strike);
-void requireBarriers(double lowerBarrier, double upperBarrier);
-void requireRebate(double rebate);
-// The domain the pricer would build must be a proper rectangle.
-void requireDomain(const Product& product, const HestonParams& params);
+ModelInput readModel(const MatrixPtr& model);
+SchemeSettings readSchemeSettings(const MatrixPtr& settings);
+// The strike, then what the product reads of the barriers and the rebate.
+ProductTerms readProductTerms(ProductKind kind, std::int32_t callPut, double strike, double lowerBarrier,
+                              double upperBarrier, double rebate);
+// The domain the pricer will build on; it must be a proper rectangle.
+PricingDomain checkedDomain(const Product& product, const HestonParams& params);
 // Extreme parameters can overflow the scheme; such a table is refused, not returned.
 void requireFiniteTable(const Matrix& table);
+
+// Work of one pricing on a grid: nodes × time steps (the payoff alone counts one step).
+std::int64_t nodeSteps(std::int64_t varianceIntervals, std::int64_t logSpotIntervals, std::int64_t timeSteps);
 
 }  // namespace Tarvik

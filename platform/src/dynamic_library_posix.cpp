@@ -2,6 +2,9 @@
 // process already holds, found the way the Windows loader matches a module name.
 #include "platform/WindowsApi.h"
 
+#include "platform/CaseFolding.h"
+#include "platform/PathText.h"
+
 #include <dlfcn.h>
 #include <link.h>
 
@@ -11,22 +14,9 @@
 
 namespace {
 
-std::string_view baseName(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return lower;
-}
-
 // "XLCALL32.DLL" and "xlcall32" both name the module "xlcall32".
 std::string requestedModule(std::string_view name) {
-  std::string module = lowerCase(baseName(name));
+  std::string module = platform::lowerCase(platform::baseName(name));
   constexpr std::string_view dll = ".dll";
   if (module.size() > dll.size() && module.ends_with(dll)) {
     module.resize(module.size() - dll.size());
@@ -36,7 +26,7 @@ std::string requestedModule(std::string_view name) {
 
 // "/opt/host/libXLCALL32.so.1" names the module "xlcall32".
 std::string loadedModule(std::string_view path) {
-  std::string_view name = baseName(path);
+  std::string_view name = platform::baseName(path);
   if (name.starts_with("lib")) {
     name.remove_prefix(3);
   }
@@ -47,7 +37,7 @@ std::string loadedModule(std::string_view path) {
       break;
     }
   }
-  return lowerCase(name);
+  return platform::lowerCase(name);
 }
 
 struct Search {
