@@ -57,8 +57,11 @@ namespace {
 // order of the additions in the projections and norms.
 template <typename Sums>
 VectorPtr gmresWith(const gsl_spmatrix& A, const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles,
-                    double tolerance, std::size_t restart) {
+                    double tolerance, std::size_t restart, GmresReport* report) {
   const double bnorm = norm(*b);
+  if (report != nullptr) {
+    *report = GmresReport{};
+  }
   if (bnorm == 0.0) {
     return zeroSolution(x0);
   }
@@ -185,17 +188,27 @@ VectorPtr gmresWith(const gsl_spmatrix& A, const VectorPtr& x0, const VectorPtr&
     }
   }
   countSolve(cycle, converged);
+  if (!converged && report != nullptr) {
+    // The stopping test measures the preconditioned residual; what the caller
+    // needs to judge is the true one.
+    NormAccumulator residual;
+    product.run(x, scratch.data, nothingToPrepare, [&](std::size_t r, double t) {
+      scratch[r] = rhs[r] - t;
+      residual.add(scratch[r]);
+    });
+    *report = GmresReport{false, residual.value(n, scratch[0]) / bnorm};
+  }
   return copyOf(x0);
 }
 
 }  // namespace
 
 VectorPtr SparseMatrix::gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
-                              std::size_t restart, SumOrder order) const {
+                              std::size_t restart, SumOrder order, GmresReport* report) const {
   if (order == SumOrder::split) {
-    return gmresWith<SplitSums>(*matrix, x0, b, maxCycles, tolerance, restart);
+    return gmresWith<SplitSums>(*matrix, x0, b, maxCycles, tolerance, restart, report);
   }
-  return gmresWith<LibrarySums>(*matrix, x0, b, maxCycles, tolerance, restart);
+  return gmresWith<LibrarySums>(*matrix, x0, b, maxCycles, tolerance, restart, report);
 }
 
 }  // namespace Tarvik

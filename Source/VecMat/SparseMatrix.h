@@ -14,6 +14,13 @@ namespace Tarvik {
 // in four interleaved partial sums (faster; results agree to rounding).
 enum class SumOrder { library, split };
 
+// How a GMRES solve ended: whether its stopping test was met, and otherwise
+// the true relative residual ||b - A·x|| / ||b|| of the iterate it returned.
+struct GmresReport {
+  bool converged = true;
+  double relativeResidual = 0.0;
+};
+
 // Owner of one library sparse matrix in coordinate (triplet) form. It stays in
 // that form for its whole life: assembly edits single entries and the products
 // and solvers work on it directly. Neither copied nor shared.
@@ -40,10 +47,11 @@ class SparseMatrix {
   // A zero b gives the zero vector at once.
   //
   // Restarted GMRES with a Jacobi preconditioner; returns the last iterate
-  // silently when the cycle limit is reached. `order` picks the order of the
-  // additions in the Gram-Schmidt dot products and norms (SumOrder).
+  // when the cycle limit is reached, and says so in *report when one is given.
+  // `order` picks the order of the additions in the Gram-Schmidt dot products
+  // and norms (SumOrder).
   VectorPtr gmres(const VectorPtr& x0, const VectorPtr& b, std::size_t maxCycles, double tolerance,
-                  std::size_t restart, SumOrder order = SumOrder::library) const;
+                  std::size_t restart, SumOrder order = SumOrder::library, GmresReport* report = nullptr) const;
   // Conjugate gradient squared; raises "CGS not converged" at the limit.
   VectorPtr cgs(const VectorPtr& x0, const VectorPtr& b, std::size_t maxIterations, double tolerance) const;
   // The numerical library's GMRES; raises "iterative solver not converged"

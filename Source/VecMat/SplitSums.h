@@ -42,14 +42,13 @@ struct LibrarySums {
   }
 };
 
-// The sums split into four partial sums
-// (element i goes into sum i mod 4, combined as (s0 + s1) + (s2 + s3)). A single
-// running sum is one chain of dependent additions, which bounds these passes by
-// the adder's latency; four chains run side by side. The order of the additions
-// differs from the library's dot product and norm, so the results agree with
-// them to rounding, not to the bit; the order is fixed by this code alone, so
-// every build that does not contract into FMA gives the same bits.
-
+// The sums split into four partial sums (element i goes into sum i mod 4,
+// combined as (s0 + s1) + (s2 + s3)). A single running sum is one chain of
+// dependent additions, which bounds these passes by the adder's latency; four
+// chains run side by side. The order of the additions differs from the
+// library's dot product and norm, so the results agree with them to rounding,
+// not to the bit; the order is fixed by this code alone and the build turns
+// multiply-add contraction off, so every build gives the same bits.
 struct SplitSums {
   class Projection {
    public:

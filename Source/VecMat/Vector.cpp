@@ -62,37 +62,37 @@ VectorPtr copyOf(const Vector& v) {
 }
 
 VectorPtr operator/(const VectorPtr& v, double s) {
-  const double* x = v->data;
-  return elementWise(*v, [x, s](std::size_t k) { return x[k] / s; });
+  const Vector& x = *v;
+  return elementWise(x, [&x, s](std::size_t k) { return x[k] / s; });
 }
 
 VectorPtr operator*(double s, const VectorPtr& v) {
-  const double* x = v->data;
-  return elementWise(*v, [x, s](std::size_t k) { return s * x[k]; });
+  const Vector& x = *v;
+  return elementWise(x, [&x, s](std::size_t k) { return s * x[k]; });
 }
 
 VectorPtr operator+(const VectorPtr& a, const VectorPtr& b) {
-  const double* x = a->data;
-  const double* y = b->data;
-  return elementWise(*a, [x, y](std::size_t k) { return x[k] + y[k]; });
+  const Vector& x = *a;
+  const Vector& y = *b;
+  return elementWise(x, [&x, &y](std::size_t k) { return x[k] + y[k]; });
 }
 
 VectorPtr operator-(const VectorPtr& a, const VectorPtr& b) {
-  const double* x = a->data;
-  const double* y = b->data;
-  return elementWise(*a, [x, y](std::size_t k) { return x[k] - y[k]; });
+  const Vector& x = *a;
+  const Vector& y = *b;
+  return elementWise(x, [&x, &y](std::size_t k) { return x[k] - y[k]; });
 }
 
 Vector& operator+=(Vector& a, const Vector& b) {
   for (std::size_t k = 0; k < a.size; ++k) {
-    a.data[k] += b.data[k];
+    a[k] += b[k];
   }
   return a;
 }
 
 Vector& operator-=(Vector& a, const Vector& b) {
   for (std::size_t k = 0; k < a.size; ++k) {
-    a.data[k] -= b.data[k];
+    a[k] -= b[k];
   }
   return a;
 }
@@ -108,8 +108,8 @@ const VectorPtr& operator-=(const VectorPtr& a, const VectorPtr& b) {
 }
 
 VectorPtr exp(const VectorPtr& v) {
-  const double* x = v->data;
-  return elementWise(*v, [x](std::size_t k) { return std::exp(x[k]); });
+  const Vector& x = *v;
+  return elementWise(x, [&x](std::size_t k) { return std::exp(x[k]); });
 }
 
 double dot(const gsl_vector& a, const gsl_vector& b) {

@@ -26,12 +26,12 @@ class Vector : public gsl_vector {
   Vector(const Vector&) = delete;
   Vector& operator=(const Vector&) = delete;
 
-  // Signed access with wrap-around; unit-stride vectors only.
-  double& operator()(int i) { return data[wrapIndex(i, size)]; }
-  const double& operator()(int i) const { return data[wrapIndex(i, size)]; }
-  // Direct access at position k < size; unit-stride vectors only.
-  double& operator[](std::size_t k) { return data[k]; }
-  const double& operator[](std::size_t k) const { return data[k]; }
+  // Signed access with wrap-around; a view's stride is honoured.
+  double& operator()(int i) { return data[static_cast<std::size_t>(wrapIndex(i, size)) * stride]; }
+  const double& operator()(int i) const { return data[static_cast<std::size_t>(wrapIndex(i, size)) * stride]; }
+  // Direct access at position k < size.
+  double& operator[](std::size_t k) { return data[k * stride]; }
+  const double& operator[](std::size_t k) const { return data[k * stride]; }
 
   void fill(double value);
   void copyFrom(const gsl_vector& source);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "VecMat/ErrorText.h"
-#include "request/NumberText.h"
+#include "VecMat/NumberText.h"
 #include "products/DoubleBarrier.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"

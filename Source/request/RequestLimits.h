@@ -18,6 +18,6 @@ inline constexpr std::int32_t maxSideIntervals = static_cast<std::int32_t>(platf
 // Nodes × time steps of one pricing (summed over every grid a pricing tries):
 // a worksheet cannot stop a cell, so no request may run for more than about
 // ten minutes on one core.
-inline constexpr std::int64_t maxNodeSteps = 2'000'000'000;
+inline constexpr std::int64_t maxNodeSteps = 50'000'000;
 
 }  // namespace Tarvik

@@ -7,7 +7,7 @@
 
 #include "VecMat/ErrorText.h"
 #include "products/Product.h"
-#include "request/NumberText.h"
+#include "VecMat/NumberText.h"
 #include "request/RequestLayout.h"
 
 namespace Tarvik {

@@ -4,19 +4,11 @@
 #include "VecMat/Matrix.h"
 #include "VecMat/SolverCounters.h"
 #include "request/PriceRequest.h"
+#include "request/RequestRanges.h"
 
 namespace bench {
 
 namespace {
-
-Tarvik::MatrixPtr column(std::initializer_list<double> values) {
-  Tarvik::MatrixPtr m = Tarvik::makeMatrix(values.size(), 1);
-  std::size_t k = 0;
-  for (double x : values) {
-    (*m)(k++, 0) = x;
-  }
-  return m;
-}
 
 const char* productName(Kind kind) {
   switch (kind) {
@@ -34,10 +26,10 @@ const char* productName(Kind kind) {
 
 OurRun runOurs(const BenchCase& c, const OurGrid& g, int solver, double budget, int maxRuns) {
   const HestonSet& m = c.model;
-  const Tarvik::MatrixPtr model =
-      column({m.spot, m.rate, m.dividend, m.maturity, m.kappa, m.theta, m.sigma, m.rho, m.v0});
-  const Tarvik::MatrixPtr settings = column({static_cast<double>(g.variance), static_cast<double>(g.logSpot),
-                                             static_cast<double>(g.time), static_cast<double>(solver)});
+  const Tarvik::MatrixPtr model = Tarvik::modelRange(
+      {m.spot, m.rate, m.dividend, m.maturity, m.kappa, m.theta, m.sigma, m.rho, m.v0});
+  const Tarvik::MatrixPtr settings =
+      Tarvik::settingsRange(g.variance, g.logSpot, g.time, static_cast<Tarvik::SolverChoice>(solver));
   OurRun run;
   Tarvik::SolverCounters before;
   const Timed timed = medianTime(

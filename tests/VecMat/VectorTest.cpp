@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "VecMat/Matrix.h"
 #include "VecMat/Vector.h"
 
 using namespace Tarvik;
@@ -127,4 +128,35 @@ TEST(Vector, FillCopyDotAndNorm) {
 
   a->copyFrom(*c);
   EXPECT_EQ((*a)[3], 4.0);
+}
+
+// A column of a row-major matrix is a view with the row length as its stride:
+// every access and every operator must step by it.
+TEST(Vector, StridedViewsReadAndWriteTheirOwnElements) {
+  MatrixPtr m = makeMatrix(3, 4);
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = 0; j < 4; ++j) {
+      (*m)(i, j) = 10.0 * static_cast<double>(i) + static_cast<double>(j);
+    }
+  }
+  Vector column = m->column(2);
+  ASSERT_EQ(column.stride, 4u);
+  EXPECT_EQ(column[1], 12.0);
+  EXPECT_EQ(column(-1), 22.0);
+
+  const VectorPtr view = std::make_shared<Vector>(std::move(column));
+  const VectorPtr sum = view + view;
+  const VectorPtr scaled = 0.5 * view;
+  const VectorPtr e = Tarvik::exp(view / 10.0);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double expected = 10.0 * static_cast<double>(k) + 2.0;
+    EXPECT_EQ((*sum)[k], 2 * expected) << k;
+    EXPECT_EQ((*scaled)[k], 0.5 * expected) << k;
+    EXPECT_DOUBLE_EQ((*e)[k], std::exp(expected / 10.0)) << k;
+  }
+
+  *view += *sum;
+  EXPECT_EQ((*m)(1, 2), 36.0);
+  EXPECT_EQ((*m)(1, 1), 11.0) << "an element beside the column changed";
+  EXPECT_EQ((*m)(1, 3), 13.0) << "an element beside the column changed";
 }

@@ -8,6 +8,7 @@
 
 #include "VecMat/Matrix.h"
 #include "request/PriceRequest.h"
+#include "support/RaisedText.h"
 
 // A column of numbers as the worksheet function hands a vertical range over.
 inline Tarvik::MatrixPtr columnOf(std::initializer_list<double> values) {
@@ -26,12 +27,8 @@ inline Tarvik::MatrixPtr standardModel() { return columnOf({100, 0.05, 0, 1, 2, 
 inline std::string requestError(const char* name, const Tarvik::MatrixPtr& model, const Tarvik::MatrixPtr& settings,
                                 int callPut = 1, double strike = 100, double lower = 80, double upper = 120,
                                 double rebate = 0) {
-  try {
-    Tarvik::priceRequest(name, model, settings, callPut, strike, lower, upper, rebate);
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
+  return test_support::raisedText(
+      [&] { Tarvik::priceRequest(name, model, settings, callPut, strike, lower, upper, rebate); });
 }
 
 inline void expectSameTable(const Tarvik::Matrix& a, const Tarvik::Matrix& b) {

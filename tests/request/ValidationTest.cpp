@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RequestFixture.h"
+#include "request/RequestValidation.h"
 
 using namespace Tarvik;
 
@@ -68,6 +69,10 @@ TEST(RequestValidation, RejectedInputsNameTheArgument) {
        "the grid is too large: 2001 x 2001 nodes"},
       {"grid past 32-bit indices", "Vanilla", standardModel(), settingsOf(2147483647, 2147483647, 10), 100, 0, 0, 0,
        "the grid is too large"},
+      {"weeks of work", "Vanilla", standardModel(), settingsOf(400, 600, 1e6), 100, 0, 0, 0,
+       "settings: the work is too large: 241001 nodes x 1000000 time steps = 2.41001e+11 node-steps, at most 50000000"},
+      {"work just over the cap", "Vanilla", standardModel(), settingsOf(400, 600, 208), 100, 0, 0, 0,
+       "241001 nodes x 208 time steps"},
       {"zero strike", "Vanilla", standardModel(), settings, 0, 0, 0, 0, "strike must be a positive number, got 0"},
       {"NaN strike", "DNT", standardModel(), settings, NAN, 80, 120, 0, "strike must be a positive number"},
       {"zero lower barrier", "Barrier", standardModel(), settings, 100, 0, 120, 0, "lower barrier must be a positive"},
@@ -109,4 +114,12 @@ TEST(RequestValidation, BoundaryValuesThatAreAccepted) {
     EXPECT_EQ(requestError("Vanilla", c.model, settings), "") << c.what;
   }
   EXPECT_EQ(requestError("Vanilla", standardModel(), settingsOf(1, 1, 0)), "");
+}
+
+TEST(RequestValidation, WorkCountsNodesTimesStepsAndThePayoffAsOneStep) {
+  EXPECT_EQ(nodeSteps(40, 120, 100), 41 * 121 * 100);
+  EXPECT_EQ(nodeSteps(40, 120, 0), 41 * 121);
+  // The largest barrier grids that are known to price stay inside the cap.
+  EXPECT_LE(nodeSteps(160, 480, 400), maxNodeSteps);
+  EXPECT_GT(nodeSteps(400, 600, 208), maxNodeSteps);
 }

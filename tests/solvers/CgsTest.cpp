@@ -7,24 +7,15 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "support/RaisedText.h"
 
 using namespace Tarvik;
 using namespace solver_test;
+using test_support::raisedText;
 
 namespace {
 
 const Rows nonSymmetric4 = {{4.0, 1.0, 0.0, -1.0}, {2.0, 5.0, 1.0, 0.0}, {0.0, -2.0, 6.0, 1.0}, {1.0, 0.0, 3.0, 7.0}};
-
-// The text of the exception the call raises, or "" when it returns.
-template <typename Call>
-std::string raisedText(Call call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
-}
 
 bool isCgsFailure(const std::string& text) {
   return isErrorText(text, "CGS not converged", "Cgs.cpp");

@@ -6,21 +6,13 @@
 #include <vector>
 
 #include "SolverTestSupport.h"
+#include "support/RaisedText.h"
 
 using namespace Tarvik;
 using namespace solver_test;
+using test_support::raisedText;
 
 namespace {
-
-template <typename Call>
-std::string raisedText(Call call) {
-  try {
-    call();
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return "";
-}
 
 // The cyclic shift e_i -> e_(i+1): restarted GMRES with a Krylov space smaller
 // than n makes no progress at all from x0 = 0 and b = e_0.
