@@ -56,8 +56,15 @@ std::string priceCall(const std::string& product, const std::string& modelRange,
   return "=X_BrantelPrice(\"" + product + "\"," + modelRange + "," + accuracy + "," + rest + ")";
 }
 
-// The analytic Heston price of the at-the-money call of `model`.
+// The analytic Heston price of the at-the-money call of `model`, and its
+// greeks as central differences of the analytic price (integration of the
+// characteristic function): delta, gamma, vega per unit of the initial
+// volatility, theta per year of calendar time.
 constexpr double analyticCall = 10.3942186;
+constexpr double analyticDelta = 0.691867;
+constexpr double analyticGamma = 0.0174092;
+constexpr double analyticVega = 15.6852;
+constexpr double analyticTheta = -6.44862;
 
 }  // namespace
 
@@ -223,17 +230,12 @@ TEST(AddinPriceWithGreeks, DefaultAccuracyGivesTheAnalyticPriceInAColumnOfSix) {
     v.push_back(row[0].get<double>());
   }
   EXPECT_NEAR(v[0], analyticCall, 1e-3);
-  // Price, delta, gamma, vega, theta, error in that order: bands around the
-  // Black-Scholes figures of this call (volatility 0.2, vega through the
-  // initial variance only) that no two rows share.
-  EXPECT_GT(v[1], 0.4) << "delta";
-  EXPECT_LT(v[1], 0.9) << "delta";
-  EXPECT_GT(v[2], 0.005) << "gamma";
-  EXPECT_LT(v[2], 0.05) << "gamma";
-  EXPECT_GT(v[3], 5) << "vega";
-  EXPECT_LT(v[3], 40) << "vega";
-  EXPECT_GT(v[4], -15) << "theta";
-  EXPECT_LT(v[4], -1) << "theta";
+  // Each greek in its row, in its unit and with its sign; the tolerances are
+  // for that, not for the greeks' last digits.
+  EXPECT_NEAR(v[1], analyticDelta, 0.05 * analyticDelta) << "delta";
+  EXPECT_NEAR(v[2], analyticGamma, 0.1 * analyticGamma) << "gamma";
+  EXPECT_NEAR(v[3], analyticVega, 0.1 * analyticVega) << "vega";
+  EXPECT_NEAR(v[4], analyticTheta, 0.1 * -analyticTheta) << "theta";
   EXPECT_GE(v[5], 0) << "error estimate";
   EXPECT_LT(v[5], 1e-2) << "error estimate";
   // Handed back with xlAutoFree once read.
