@@ -291,6 +291,7 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
     const auto results = run.results();
     ASSERT_EQ(results.size(), 2u) << run.out;
     ASSERT_EQ(results[1]["type"], "text") << results[1].dump();
-    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
+    EXPECT_EQ(results[0]["value"], results[1]["value"]);
   }
 }
