@@ -78,7 +78,7 @@ def price_on_cluster(client, trades, done=lambda count: None):
     trades; a single trade that still fails so may only have shared a worker with
     the one at fault (the scheduler blames every task a dead worker held), so it is
     tried once more on its own, and only a trade that fails alone is given up."""
-    from distributed import as_completed, wait
+    from distributed import as_completed
     from distributed.scheduler import KilledWorker
 
     workers = max(1, sum(client.nthreads().values()))
@@ -94,14 +94,22 @@ def price_on_cluster(client, trades, done=lambda count: None):
     del futures
     suspects = []
 
-    def failure_of(future):
-        failure = future.exception()
-        if isinstance(failure, ImportError):
+    def outcome(future):
+        """The chunk's figures, or the exception that ended it. A finished chunk whose
+        worker died before its result was fetched is run again, so a future's state
+        is not read, only waited for."""
+        try:
+            return future.result(), None
+        except ImportError as e:
             raise ClusterError("the cluster's workers cannot import brantel (%s): install it on every worker "
-                               "or put it on their PYTHONPATH" % failure)
-        if isinstance(failure, KilledWorker):
-            return "the workers pricing it died: %s" % failure
-        return "%s: %s" % (type(failure).__name__, failure)
+                               "or put it on their PYTHONPATH" % e) from None
+        except Exception as e:
+            return None, e
+
+    def failed(part, failure):
+        text = "the worker processes pricing it died, on every try" if isinstance(failure, KilledWorker) else \
+            "%s: %s" % (type(failure).__name__, failure)
+        return [{"error_text": text} for _ in part]
 
     def record(start, figures):
         results[start:start + len(figures)] = figures
@@ -109,20 +117,19 @@ def price_on_cluster(client, trades, done=lambda count: None):
 
     for future in pending:
         start, part = first.pop(future)
-        if future.status == "finished":
-            record(start, future.result())
-        elif isinstance(future.exception(), KilledWorker) and len(part) > 1:
+        figures, failure = outcome(future)
+        if failure is None:
+            record(start, figures)
+        elif isinstance(failure, KilledWorker) and len(part) > 1:
             for k, trade in enumerate(part):
                 single = client.submit(price_chunk, [trade], pure=False)
                 first[single] = (start + k, [trade])
                 pending.add(single)
-        elif isinstance(future.exception(), KilledWorker):
+        elif isinstance(failure, KilledWorker):
             suspects.append((start, part))
         else:
-            text = failure_of(future)
-            record(start, [{"error_text": text} for _ in part])
+            record(start, failed(part, failure))
     for start, part in suspects:
-        alone = client.submit(price_chunk, part, pure=False)
-        wait([alone])
-        record(start, alone.result() if alone.status == "finished" else [{"error_text": failure_of(alone)}])
+        figures, failure = outcome(client.submit(price_chunk, part, pure=False))
+        record(start, figures if failure is None else failed(part, failure))
     return results
