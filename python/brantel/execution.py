@@ -7,12 +7,13 @@ import os
 from . import pricing
 from .trades import FIGURES
 
-# A default pricing takes a few tenths of a second; a Dask task costs about a
-# millisecond to schedule. Chunks of a few dozen trades keep that cost small and
-# still give every worker several chunks, so that the last ones balance the load
-# and a lost worker costs little work to redo.
-MAX_CHUNK = 32
-CHUNKS_PER_WORKER = 4
+# A trade costs from a tenth of a second to tens of seconds (the pricing refines
+# its grid until its error estimate meets the accuracy); a Dask task costs about
+# a millisecond to schedule. Small chunks, many to a worker, let the workers
+# finish together despite that spread and bound the work redone when a worker
+# dies; the cap on their size only keeps the task count of a large book down.
+MAX_CHUNK = 16
+CHUNKS_PER_WORKER = 16
 
 
 def price_trade(trade):
