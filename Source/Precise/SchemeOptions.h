@@ -22,6 +22,8 @@ struct SchemeOptions {
   bool averagedPayoff = true;
   DirectSolver solver = DirectSolver::sparseLuColamd;
   CellDiagonal diagonal = CellDiagonal::followCorrelation;
+  // The v = 0 nodes take the transport equation that holds there.
+  bool zeroVarianceEquation = true;
 };
 
 }  // namespace Tarvik

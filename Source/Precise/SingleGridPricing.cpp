@@ -28,7 +28,8 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
       multiple > 0 ? domain.variance.grid(multiple) : domain.variance.gridWithIntervals(grid.varianceIntervals);
   const std::vector<double> logSpot =
       multiple > 0 ? domain.logSpot.grid(multiple) : domain.logSpot.gridWithIntervals(grid.logSpotIntervals);
-  const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal);
+  const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal,
+                                              options.zeroVarianceEquation);
   const EdgeConditions edges(product, params, system, options);
   const MarchResult march = marchToToday(system, edges, terminalValues(product, system, options), product.maturity,
                                          grid.timeSteps, options, stopRequested);
