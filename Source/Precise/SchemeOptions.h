@@ -22,7 +22,8 @@ struct SchemeOptions {
   bool averagedPayoff = true;
   DirectSolver solver = DirectSolver::sparseLuColamd;
   CellDiagonal diagonal = CellDiagonal::followCorrelation;
-  // The v = 0 nodes take the transport equation that holds there.
+  // The v = 0 nodes take the transport equation that holds there, where
+  // 2κθ < σ² (the Galerkin rows would admit a singular solution).
   bool zeroVarianceEquation = true;
 };
 
