@@ -1,8 +1,7 @@
 #pragma once
 
-#include <memory>
-
 #include <Eigen/Core>
+#include <memory>
 
 #include "Precise/SchemeOptions.h"
 #include "Precise/SystemAssembly.h"

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "PreciseTestSupport.h"
 #include "Precise/PrecisePricer.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {

@@ -7,10 +7,10 @@
 
 #include "FEM/Assembly.h"
 #include "FEM/Mesh.h"
-#include "PreciseTestSupport.h"
 #include "Precise/KeyedGrid.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SystemAssembly.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
