@@ -112,7 +112,7 @@ const std::vector<ReferenceCase> publishedCases = {
      fromQuantLib},
     {{"D v0 0.04 call", {100, 0.0507, 0.0469, quantLibTime(0.25), 2.5, 0.06, 0.5, -0.1, 0.04}, Contract::call},
      fromQuantLib},
-    {{"issue A call", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::call}, 10.394218565150},
+    {{"ATM call rho -0.7", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::call}, 10.394218565150},
     {{"v0 0.25 call", {100, 0.03, 0, 2, 5, 0.04, 0.5, -0.7, 0.25}, Contract::call}, 16.399081514158},
     {{"knock-out 80/120 call", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::knockOutCall, 100, 80, 120},
      1.86976},
