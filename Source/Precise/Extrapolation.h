@@ -16,11 +16,11 @@ struct Rung {
 
 // What the rungs so far say about the price.
 struct LadderEstimate {
-  NodeGreeks values;      // the best values: extrapolated when the order is stable
-  double error = 0.0;     // the estimate of the price's error (infinite with one rung)
-  double order = 0.0;     // the order observed over the last three rungs (0 when unknown)
+  NodeGreeks values;   // the best values: extrapolated when the order is stable
+  double error = 0.0;  // the estimate of the price's error (infinite with one rung)
+  double order = 0.0;  // the order observed over the last three rungs (0 when unknown)
   bool extrapolated = false;
-  // False until three rungs have been compared: two may agree by chance.
+  // False until four rungs have been compared: fewer may agree by chance.
   bool trusted = false;
 };
 
@@ -30,12 +30,12 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 
 // The scheme is second order. Where the orders observed over the last two
 // triples of rungs are both near 2, the price (and the greeks) are extrapolated
-// from the last two rungs with order 2, and the error is estimated by twice the
+// from the last two rungs with order 2, and the error is estimated by the
 // extrapolation's change from the rung before plus a fiftieth of the
 // correction. Otherwise the finest price
-// stands and the estimate is twice the larger of the last two plain
-// differences (one of them may be small where the error changes sign). Two
-// rungs, or three with an order near 2, are not trusted yet.
+// stands and the estimate is twice the largest of the last three plain
+// differences (one of them may be small where the error changes sign). Fewer
+// than four rungs are not trusted.
 LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs);
 
 }  // namespace Tarvik

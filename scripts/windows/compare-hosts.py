@@ -35,7 +35,9 @@ def log_of(lines, name):
 
 
 def results_of(lines):
-    return [line for line in lines if "log" not in line and "call" not in line and "info" not in line]
+    """The result lines, without the formula's place and text that each one carries."""
+    return [{k: v for k, v in line.items() if k not in ("index", "formula")}
+            for line in lines if "log" not in line and "call" not in line and "info" not in line]
 
 
 def index_of(lines, test):
@@ -196,7 +198,10 @@ class Run:
         self.unparsed = []
         for line in text.splitlines():
             try:
-                self.lines.append(json.loads(line))
+                parsed = json.loads(line)
+                if isinstance(parsed, dict):
+                    parsed.pop("seconds", None)  # a wall time: no two runs agree on it
+                self.lines.append(parsed)
             except json.JSONDecodeError:
                 self.unparsed.append(line)
         self.addin_path = addin_path
