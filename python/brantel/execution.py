@@ -7,8 +7,8 @@ import os
 from . import pricing
 from .trades import FIGURES
 
-# A trade costs from a tenth of a second to tens of seconds (the pricing refines
-# its grid until its error estimate meets the accuracy); a Dask task costs about
+# A trade costs from a hundredth of a second to several seconds (the pricing
+# refines its grid until its error estimate meets the accuracy); a Dask task costs about
 # a millisecond to schedule. Small chunks, many to a worker, let the workers
 # finish together despite that spread and bound the work redone when a worker
 # dies; the cap on their size only keeps the task count of a large book down.
