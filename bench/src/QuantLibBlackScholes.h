@@ -1,0 +1,13 @@
+#pragma once
+
+#include "BenchCases.h"
+
+namespace bench {
+
+// The Black-Scholes price of a double knock-out (Ikeda-Kunitomo series, AnalyticDoubleBarrierEngine)
+// or double no-touch (Hui's series, AnalyticDoubleBarrierBinaryEngine) at volatility √v0,
+// the limit of the Heston price as the vol of variance goes to 0 with v0 = θ.
+// `terms` is the number of series terms of the knock-out engine (QuantLib's default is 5).
+double blackScholesDoubleBarrier(const BenchCase& c, int terms);
+
+}  // namespace bench

@@ -1,0 +1,172 @@
+#!/usr/bin/python3
+"""Throughput of X_BrantelPrice cells through xlhost at several thread counts.
+
+Writes a formulas file of CELLS cells (mostly vanilla options at the default
+accuracy, some double knock-outs and no-touches, strikes, spots and maturities
+varied a little so no two cells are alike), evaluates it with
+`xlhost --json --strict --threads N --formulas FILE ADDIN` for each N, and
+writes throughput.csv and a section "Throughput through the host" into price.md
+of the output directory (replacing an earlier one). Every run must return the
+same six finite numbers per cell as the one-thread run, bit for bit.
+"""
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import time
+
+SECTION = "## Throughput through the host"
+
+STANDARD = "100;0.05;0;1;2;0.04;0.3;-0.7;0.04"
+
+
+def model(spot, maturity):
+    return f"{spot:g};0.05;0;{maturity:g};2;0.04;0.3;-0.7;0.04"
+
+
+def cells(count):
+    """The formulas, deterministic: one barrier cell in ten (knock-out and
+    no-touch alternately), the rest vanilla calls and puts."""
+    formulas = []
+    for k in range(count):
+        spot = 95 + (k * 7) % 11  # 95..105
+        maturity = 0.5 + ((k * 3) % 11) / 10  # 0.5..1.5
+        strike = 90 + (k * 13) % 21  # 90..110
+        if k % 10 == 9:
+            if (k // 10) % 2 == 0:
+                formulas.append(f'=X_BrantelPrice("Barrier",{{{model(spot, maturity)}}},,1,{strike},80,120,0)')
+            else:
+                formulas.append(f'=X_BrantelPrice("DNT",{{{model(spot, maturity)}}},,1,100,80,120,0)')
+        else:
+            call_put = k % 2
+            formulas.append(f'=X_BrantelPrice("Vanilla",{{{model(spot, maturity)}}},,{call_put},{strike},0,0,0)')
+    return formulas
+
+
+def numbers(value):
+    """The numbers of a JSON result value, in order."""
+    if isinstance(value, bool):
+        return []
+    if isinstance(value, (int, float)):
+        return [float(value)]
+    if isinstance(value, list):
+        return [x for v in value for x in numbers(v)]
+    if isinstance(value, dict):
+        if value.get("type") == "number":
+            return [float(value["value"])]
+        if value.get("type") in ("text", "error", "bool", "missing", "blank"):
+            raise ValueError(f"a result cell is {value.get('type')}: {value.get('value')}")
+        return numbers(value.get("values", []))
+    raise ValueError(f"unexpected JSON value {value!r}")
+
+
+def results(stdout, count):
+    """Six numbers per formula, by formula index, from xlhost's JSON lines."""
+    by_index = {}
+    seconds = 0.0
+    for line in stdout.splitlines():
+        line = line.strip()
+        if not line.startswith("{"):
+            continue
+        record = json.loads(line)
+        if "index" not in record:
+            continue
+        value = {k: v for k, v in record.items() if k not in ("index", "formula", "seconds")}
+        values = numbers(list(value.values()))
+        if len(values) != 6 or not all(math.isfinite(x) for x in values):
+            raise ValueError(f"formula {record['index']} gave {values}")
+        by_index[record["index"]] = values
+        seconds += float(record.get("seconds", 0))
+    if sorted(by_index) != list(range(1, count + 1)):
+        raise ValueError(f"{len(by_index)} results for {count} formulas")
+    return by_index, seconds
+
+
+def load():
+    return "{:.2f} {:.2f} {:.2f}".format(*os.getloadavg())
+
+
+def run(xlhost, addin, path, threads, count):
+    before = load()
+    start = time.perf_counter()
+    done = subprocess.run([xlhost, "--json", "--strict", "--threads", str(threads), "--formulas", path, addin],
+                          capture_output=True, text=True, check=False, env=dict(os.environ, OMP_NUM_THREADS="1"))
+    wall = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"xlhost --threads {threads} failed ({done.returncode}): {done.stderr[-2000:]}")
+    by_index, cell_seconds = results(done.stdout, count)
+    return {"threads": threads, "wall": wall, "cell_seconds": cell_seconds, "load_before": before,
+            "load_after": load(), "results": by_index}
+
+
+def write_section(markdown, rows, count, vanilla, stamp):
+    base = rows[0]["wall"]
+    lines = [SECTION, "",
+             f"{count} X_BrantelPrice cells ({vanilla} vanilla calls and puts at the default accuracy, "
+             f"{count - vanilla} double knock-outs and no-touches 80/120; spot 95-105, strike 90-110, maturity "
+             f"0.5-1.5 years) in one formulas file, `xlhost --json --strict --threads N --formulas FILE brantel.so`, "
+             f"wall time of the whole xlhost process (loading the add-in included). Every run returned the same "
+             f"six numbers per cell as the one-thread run, bit for bit. Run {stamp} on a machine of "
+             f"{os.cpu_count()} cores shared with other developers: the load average (1, 5, 15 minutes) before and "
+             f"after each run is beside it.", "",
+             "| threads | wall time | cells per second | speed-up | per thread | sum of the cells' own times | "
+             "load before | load after |",
+             "|---|---|---|---|---|---|---|---|"]
+    for r in rows:
+        speed_up = base / r["wall"]
+        lines.append(f"| {r['threads']} | {r['wall']:.2f} s | {count / r['wall']:.1f} | {speed_up:.2f} | "
+                     f"{speed_up / r['threads']:.2f} | {r['cell_seconds']:.1f} s | {r['load_before']} | "
+                     f"{r['load_after']} |")
+    section = "\n".join(lines) + "\n"
+    text = open(markdown).read() if os.path.exists(markdown) else ""
+    start = text.find(SECTION)
+    if start >= 0:
+        end = text.find("\n## ", start + len(SECTION))
+        text = text[:start] + section + (text[end + 1:] if end >= 0 else "")
+    else:
+        text = (text.rstrip("\n") + "\n\n" if text else "") + section
+    with open(markdown, "w") as out:
+        out.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--xlhost", default="build/bin/xlhost")
+    parser.add_argument("--addin", default="build/bin/brantel.so")
+    parser.add_argument("--cells", type=int, default=1000)
+    parser.add_argument("--threads", default=f"1,2,4,{os.cpu_count()}",
+                        help="thread counts, comma-separated; the first is the base of the speed-up")
+    parser.add_argument("--out", default="bench/results")
+    parser.add_argument("--quick", action="store_true", help="100 cells")
+    a = parser.parse_args()
+    count = 100 if a.quick else a.cells
+    threads = [int(t) for t in a.threads.split(",")]
+    os.makedirs(a.out, exist_ok=True)
+    formulas = cells(count)
+    path = os.path.join(a.out, "throughput-formulas.txt")
+    with open(path, "w") as out:
+        out.write("# X_BrantelPrice cells of bench/throughput.py\n" + "\n".join(formulas) + "\n")
+    stamp = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
+    rows = []
+    for n in threads:
+        r = run(a.xlhost, a.addin, path, n, count)
+        print(f"{n} threads: {r['wall']:.2f} s, {count / r['wall']:.1f} cells/s, load {r['load_before']} -> "
+              f"{r['load_after']}", file=sys.stderr, flush=True)
+        if rows and r["results"] != rows[0]["results"]:
+            sys.exit(f"the results with {n} threads differ from those with {rows[0]['threads']}")
+        rows.append(r)
+    with open(os.path.join(a.out, "throughput.csv"), "w") as out:
+        out.write("threads,cells,wall_seconds,cells_per_second,speed_up,cell_seconds,load_before,load_after\n")
+        for r in rows:
+            out.write(f"{r['threads']},{count},{r['wall']:.4f},{count / r['wall']:.3f},"
+                      f"{rows[0]['wall'] / r['wall']:.4f},{r['cell_seconds']:.4f},{r['load_before']},"
+                      f"{r['load_after']}\n")
+    vanilla = sum(1 for f in formulas if '"Vanilla"' in f)
+    write_section(os.path.join(a.out, "price.md"), rows, count, vanilla, stamp)
+    print(f"wrote {a.out}/throughput.csv and the throughput section of {a.out}/price.md", file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
