@@ -33,15 +33,17 @@ def cells(count):
     for k in range(count):
         spot = 95 + (k * 7) % 11  # 95..105
         maturity = 0.5 + ((k * 3) % 11) / 10  # 0.5..1.5
-        strike = 90 + (k * 13) % 21  # 90..110
+        strike = 90 + ((k * 37) % 201) / 10  # 90..110 by 0.1: no two cells alike below 4,422
         if k % 10 == 9:
+            lower = 78 + (k // 10) % 5  # 78..82
+            upper = 118 + (k // 10) % 7  # 118..124
             if (k // 10) % 2 == 0:
-                formulas.append(f'=X_BrantelPrice("Barrier",{{{model(spot, maturity)}}},,1,{strike},80,120,0)')
+                formulas.append(f'=X_BrantelPrice("Barrier",{{{model(spot, maturity)}}},,1,{strike:g},{lower},{upper},0)')
             else:
-                formulas.append(f'=X_BrantelPrice("DNT",{{{model(spot, maturity)}}},,1,100,80,120,0)')
+                formulas.append(f'=X_BrantelPrice("DNT",{{{model(spot, maturity)}}},,1,100,{lower},{upper},0)')
         else:
             call_put = k % 2
-            formulas.append(f'=X_BrantelPrice("Vanilla",{{{model(spot, maturity)}}},,{call_put},{strike},0,0,0)')
+            formulas.append(f'=X_BrantelPrice("Vanilla",{{{model(spot, maturity)}}},,{call_put},{strike:g},0,0,0)')
     return formulas
 
 
@@ -73,8 +75,7 @@ def results(stdout, count):
         record = json.loads(line)
         if "index" not in record:
             continue
-        value = {k: v for k, v in record.items() if k not in ("index", "formula", "seconds")}
-        values = numbers(list(value.values()))
+        values = numbers({k: v for k, v in record.items() if k not in ("index", "formula", "seconds")})
         if len(values) != 6 or not all(math.isfinite(x) for x in values):
             raise ValueError(f"formula {record['index']} gave {values}")
         by_index[record["index"]] = values
@@ -105,7 +106,7 @@ def write_section(markdown, rows, count, vanilla, stamp):
     base = rows[0]["wall"]
     lines = [SECTION, "",
              f"{count} X_BrantelPrice cells ({vanilla} vanilla calls and puts at the default accuracy, "
-             f"{count - vanilla} double knock-outs and no-touches 80/120; spot 95-105, strike 90-110, maturity "
+             f"{count - vanilla} double knock-out calls and no-touches with barriers 78-82 and 118-124; spot 95-105, strike 90-110, maturity "
              f"0.5-1.5 years) in one formulas file, `xlhost --json --strict --threads N --formulas FILE brantel.so`, "
              f"wall time of the whole xlhost process (loading the add-in included). Every run returned the same "
              f"six numbers per cell as the one-thread run, bit for bit. Run {stamp} on a machine of "

@@ -180,8 +180,9 @@ void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>
       << " at least 100 times faster than that grid, and more accurate.\n\n"
       << "| case | reference | QuantLib grid | its time | its error | QuantLib grid for " << target
       << " | its time | X_BrantelPrice time | its error | its estimate | its grid | time at default | "
-         "QuantLib practical / ours | goal ≥ 100, more accurate |\n"
-      << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
+         "QuantLib practical / ours | goal ≥ 100, more accurate | QuantLib at "
+      << target << " / ours |\n"
+      << "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const PriceSummary& s : summaries) {
     if (!s.c.sideBySide || s.c.contract.kind == Kind::vanilla || s.peer.empty()) {
       continue;
@@ -198,8 +199,13 @@ void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>
     } else {
       out << "not reached | – | ";
     }
+    const PreciseRow* at = rowAt(s, info.target);
+    const double peerSeconds = q.reached ? q.point.seconds : q.extrapolated ? q.neededSeconds : 0;
+    const bool oursReached = at && at->run.failure.empty() && at->error <= info.target;
     out << ourColumns(s, info.target) << " | "
-        << ratioColumns(s, info.target, practical.seconds, false, 100.0, practical.error) << " |\n";
+        << ratioColumns(s, info.target, practical.seconds, false, 100.0, practical.error) << " | "
+        << (oursReached && peerSeconds > 0 ? (q.reached ? "" : "~") + format("%.3g", peerSeconds / at->run.seconds) : "–")
+        << " |\n";
   }
 
   out << "\n## Error estimate against the true error\n\n"
