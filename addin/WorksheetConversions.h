@@ -10,6 +10,12 @@ namespace brantel {
 // one raises the kit's refusal.
 Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range);
 
+// The accuracy argument: null when it is omitted or a blank cell; a 1 × 1
+// matrix for a number or a text that reads as one; a range's numbers as
+// toMatrix reads them. A logical, an error value or another text is refused by
+// the pricing request's own text.
+Tarvik::MatrixPtr toAccuracy(const pontix::v0_1_0::xlOperand* accuracy);
+
 // The result slot holding the table as an array of numbers owned by the add-in,
 // released by xlAutoFree after the host has read it.
 pontix::v0_1_0::xlOper4* returnMatrix(const Tarvik::MatrixPtr& table);

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Writes examples/brantel-example.xlsx: an input sheet with the model and the
-settings as named ranges, and one sheet per product that calls X_Brantel over a
-range large enough for the whole result table.
+settings as named ranges, one sheet per product that calls X_Brantel over a
+range large enough for the whole result table, and a sheet that prices the
+three products with their greeks through X_BrantelPrice.
 
     examples/make-example-workbook.py [OUTPUT]
 
@@ -48,6 +49,20 @@ PRODUCTS = [
      "the strike only shapes the grid."),
 ]
 
+# The sheet of X_BrantelPrice: one column of terms and one six-row result per product.
+GREEKS_SHEET = "Price and greeks"
+GREEKS_TERMS = ["Product", "Call (1) or put (0)", "Strike", "Lower barrier", "Upper barrier", "Rebate",
+                              "Accuracy (blank: 1e-5 x spot)"]
+GREEKS_ROWS = [
+    ("Price", "currency"),
+    ("Delta dV/dS", "per unit of spot"),
+    ("Gamma d2V/dS2", "per unit of spot squared"),
+    ("Vega dV/d(sqrt v0)", "per unit of volatility (1.00 = 100%)"),
+    ("Theta dV/dt", "per year of calendar time"),
+    ("Error estimate", "absolute, of the price"),
+]
+GREEKS_FIRST_RESULT_ROW = 2 + len(GREEKS_TERMS) + 2
+
 MODEL_FIRST_ROW = 8
 SETTINGS_FIRST_ROW = MODEL_FIRST_ROW + len(MODEL) + 3
 TERMS = ["Product", "Call (1) or put (0)", "Strike", "Lower barrier", "Upper barrier", "Rebate"]
@@ -64,6 +79,8 @@ NOTE = [
     "the first row, the value at every grid node in the body.",
     "Changing the intervals changes the table's size: re-enter the array formula over (variance intervals + 2) rows "
     "and (log-spot intervals + 2) columns.",
+    "The sheet 'Price and greeks' prices the same three products with X_BrantelPrice: the price to an absolute error "
+    "of 1e-5 x spot, its greeks and an error estimate, six cells a product; it reads Model, not Settings.",
 ]
 
 BOLD = Font(bold=True)
@@ -122,6 +139,31 @@ def product_sheet(wb, name, call_put, strike, lower, upper, rebate, description)
     ws.formula_attributes[corner.coordinate] = {"t": "array", "ref": table_range()}
 
 
+def greeks_sheet(wb):
+    ws = wb.create_sheet(GREEKS_SHEET)
+    ws.cell(1, 1, "X_BrantelPrice(product, Model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate): "
+            "price, greeks and error estimate, each a column of six cells").font = BOLD
+    for k, label in enumerate(GREEKS_TERMS):
+        ws.cell(2 + k, 1, label)
+    for k, (label, unit) in enumerate(GREEKS_ROWS):
+        ws.cell(GREEKS_FIRST_RESULT_ROW + k, 1, label).font = BOLD if k == 0 else Font()
+        ws.cell(GREEKS_FIRST_RESULT_ROW + k, 5, unit)
+    for j, (name, call_put, strike, lower, upper, rebate, _) in enumerate(PRODUCTS):
+        column = 2 + j
+        letter = get_column_letter(column)
+        for k, value in enumerate((name, call_put, strike, lower, upper, rebate)):
+            ws.cell(2 + k, column, value).fill = INPUT
+        ws.cell(2 + len(GREEKS_TERMS) - 1, column).fill = INPUT
+        first, last = GREEKS_FIRST_RESULT_ROW, GREEKS_FIRST_RESULT_ROW + len(GREEKS_ROWS) - 1
+        corner = ws.cell(first, column)
+        corner.value = "=X_BrantelPrice({0}2,Model,{0}8,{0}3,{0}4,{0}5,{0}6,{0}7)".format(letter)
+        ws.formula_attributes[corner.coordinate] = {"t": "array", "ref": "%s%d:%s%d" % (letter, first, letter, last)}
+    ws.column_dimensions["A"].width = 30
+    for letter in "BCD":
+        ws.column_dimensions[letter].width = 14
+    ws.column_dimensions["E"].width = 36
+
+
 def main():
     output = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).with_name("brantel-example.xlsx")
     wb = Workbook()
@@ -131,6 +173,7 @@ def main():
     inputs_sheet(wb)
     for product in PRODUCTS:
         product_sheet(wb, *product)
+    greeks_sheet(wb)
     wb.save(output)
 
 

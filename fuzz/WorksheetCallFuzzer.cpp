@@ -1,7 +1,9 @@
 // The whole worksheet call in process: host records for the two ranges, a
 // product name of any bytes and the five scalars go to X_Brantel; the result
 // must be the thread's result slot holding a number array, a kit-owned text or
-// an error value, and xlAutoFree must release it.
+// an error value, and xlAutoFree must release it. When the input goes on, the
+// same product, model and contract go to X_BrantelPrice with an accuracy
+// argument of any kind, under the same oracle for a column of six.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -25,11 +27,15 @@ using brantel::fuzz::HostRecords;
 PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_Brantel(const char* productName, DataRange model, DataRange settings,
                                                  std::int32_t callPut, double strike, double lowerBarrier,
                                                  double upperBarrier, double rebate);
+PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const char* productName, DataRange model,
+                                                      const xlOperand* accuracy, std::int32_t callPut, double strike,
+                                                      double lowerBarrier, double upperBarrier, double rebate);
 
 namespace {
 
 const std::vector<double> typicalModel = {100, 0.05, 0.02, 1, 2, 0.04, 0.3, -0.7, 0.04};
 const std::vector<double> typicalSettings = {4, 8, 4, 0};
+const std::vector<double> typicalAccuracy = {4, 8, 4};
 
 // Grids and step counts a single iteration can afford.
 constexpr std::int32_t cheapVarianceIntervals = 12;
@@ -99,6 +105,82 @@ const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
   return records.keep(column);
 }
 
+// The default accuracy and a tolerance may take long; so may a grid of three
+// large numbers. Each becomes a cheap grid. Every other argument goes through:
+// the conversion or the request refuses it before any work.
+const XLOPER* affordableAccuracy(const XLOPER* accuracy, HostRecords& records) {
+  Tarvik::MatrixPtr m;
+  try {
+    m = brantel::toAccuracy(static_cast<const xlOperand*>(accuracy));
+  } catch (const std::exception&) {
+    return accuracy;
+  }
+  const double cheapest[] = {cheapVarianceIntervals, cheapLogSpotIntervals, cheapTimeSteps};
+  if (m != nullptr && !(m->size1 == 1 && m->size2 == 1)) {
+    if (m->size1 < 3 || m->size2 < 1) {
+      return accuracy;
+    }
+    bool cheap = true;
+    for (std::size_t k = 0; k < 3; ++k) {
+      // A NaN goes through: the request must refuse it.
+      cheap = cheap && !(std::fabs((*m)(k, 0)) > cheapest[k]);
+    }
+    if (cheap) {
+      return accuracy;
+    }
+  }
+  FuzzBytes none(nullptr, 0);
+  XLOPER column = records.array(none, 3, 1, {}, xltypeMulti);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const double wanted = m != nullptr && m->size1 >= 3 && m->size2 >= 1 && std::isfinite((*m)(k, 0))
+                              ? std::fabs((*m)(k, 0))
+                              : cheapest[k];
+    column.val.array.lparray[k].xltype = xltypeNum;
+    column.val.array.lparray[k].val.num = std::fmod(std::trunc(wanted), cheapest[k]) + 1;
+  }
+  return records.keep(column);
+}
+
+void checkColumn(const XLOPER& result) {
+  if (result.val.array.rows != 6 || result.val.array.columns != 1 || result.val.array.lparray == nullptr) {
+    fail("a price with greeks that is not a column of six");
+  }
+  for (std::size_t k = 0; k < 6; ++k) {
+    if (result.val.array.lparray[k].xltype != xltypeNum) {
+      fail("a price with greeks whose cell is not a number");
+    }
+  }
+  if (!std::isfinite(result.val.array.lparray[0].val.num)) {
+    fail("a price that is not finite");
+  }
+}
+
+// Either function's result: the slot, a table or column, a text or an error value; released by xlAutoFree.
+template <class CheckArray>
+void checkResult(xlOper4* result, xlOper4* slot, CheckArray checkArray) {
+  if (result != slot) {
+    fail("the result is not this thread's result slot");
+  }
+  switch (result->xltype) {
+    case xltypeMulti | xlbitDLLFree:
+      checkArray(*result);
+      break;
+    case xltypeStr | xlbitDLLFree:
+      if (result->val.str == nullptr || result->val.str[0] == 0) {
+        fail("an empty failure text");
+      }
+      break;
+    case xltypeErr:
+      break;
+    default:
+      fail("the slot holds neither a table, a text nor an error value");
+  }
+  xlAutoFree(result);
+  if (result->xltype != xltypeMissing) {
+    fail("xlAutoFree left the result in place");
+  }
+}
+
 void checkTable(const XLOPER& result) {
   const std::size_t rows = result.val.array.rows;
   const std::size_t columns = result.val.array.columns;
@@ -146,9 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   xlOper4* result = X_Brantel(name.c_str(), DataRange{static_cast<const xlOper4*>(model)},
                               DataRange{static_cast<const xlOper4*>(settings)}, side, strike, lower, upper, rebate);
-  if (result != slot) {
-    fail("the result is not this thread's result slot");
-  }
   // For looking at what the seeds reach: BRANTEL_FUZZ_SHOW=1 prints each result.
   static const bool show = std::getenv("BRANTEL_FUZZ_SHOW") != nullptr;
   if (show) {
@@ -174,23 +253,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::fprintf(stderr, "\n");
     }
   }
-  switch (result->xltype) {
-    case xltypeMulti | xlbitDLLFree:
-      checkTable(*result);
-      break;
-    case xltypeStr | xlbitDLLFree:
-      if (result->val.str == nullptr || result->val.str[0] == 0) {
-        fail("an empty failure text");
-      }
-      break;
-    case xltypeErr:
-      break;
-    default:
-      fail("the slot holds neither a table, a text nor an error value");
-  }
-  xlAutoFree(result);
-  if (result->xltype != xltypeMissing) {
-    fail("xlAutoFree left the result in place");
+  checkResult(result, slot, checkTable);
+
+  if (in.u8() % 2 == 1) {
+    const XLOPER* accuracy = affordableAccuracy(records.range(in, typicalAccuracy), records);
+    result = X_BrantelPrice(name.c_str(), DataRange{static_cast<const xlOper4*>(model)},
+                            static_cast<const xlOperand*>(accuracy), side, strike, lower, upper, rebate);
+    if (show) {
+      std::fprintf(stderr, "X_BrantelPrice -> 0x%04x %s\n", result->xltype,
+                   result->xltype == (xltypeStr | xlbitDLLFree) ? result->castValue<std::string>().c_str() : "");
+    }
+    checkResult(result, slot, checkColumn);
   }
   return 0;
 }

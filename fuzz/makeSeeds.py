@@ -93,6 +93,32 @@ worksheet = {
                          b'\x08' + i16(50),
 }
 
+# Then X_BrantelPrice with the same arguments and an accuracy range; a call, the
+# strike, barriers and rebate as usual.
+CONTRACT = b'\x00' + typical()[:1] * 4
+ALSO_PRICE = b'\x01'
+
+
+def one_cell(cell):
+    return bytes([15]) + cell
+
+
+worksheet.update({
+    'price_with_greeks_grid': VANILLA + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE +
+                              column([integer(4), integer(8), integer(4)]),
+    'price_with_greeks_default': DNT + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE + MISSING,
+    'price_with_greeks_tolerance': BARRIER + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE +
+                                   one_cell(typical()),
+    'price_with_greeks_text': VANILLA + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE +
+                              one_cell(text('abc')),
+    'price_with_greeks_logical': VANILLA + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE +
+                                 one_cell(bytes([10, 1])),
+    'price_with_greeks_error': VANILLA + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE +
+                               one_cell(error(1)),
+    'price_with_greeks_blank_in_grid': VANILLA + column(model) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE +
+                                       column([integer(4), nil(), integer(4)]),
+})
+
 # Value wrapper programs: operation, target, source, then the operation's bytes.
 def op(code, target=0, source=1, payload=b''):
     return bytes([code, target, source]) + payload

@@ -17,7 +17,7 @@ F entry(void* handle, const char* name) {
 AddinModule::AddinModule(const std::string& path) {
   std::string why;
   fullPath_ = library::fullPath(path, why);
-  if (fullPath_.empty()) throw LoadError("cannot open the add-in \"" + path + "\": " + why);
+  if (fullPath_.empty()) throw LoadError("cannot open the add-in \"" + path + "\": " + why, true);
   setAddinPath(fullPath_);  // before loading: the add-in may ask for it while it initialises
   handle_ = library::open(fullPath_, why);
   if (handle_ == nullptr) throw LoadError("cannot load the add-in \"" + path + "\": " + why);

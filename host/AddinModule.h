@@ -10,7 +10,13 @@ namespace xlhost {
 
 class LoadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit LoadError(const std::string& what, bool noSuchFile = false)
+      : std::runtime_error(what), noSuchFile_(noSuchFile) {}
+  // The path names no file: perhaps the command line gives something else first.
+  bool noSuchFile() const { return noSuchFile_; }
+
+ private:
+  bool noSuchFile_;
 };
 
 class AddinModule {

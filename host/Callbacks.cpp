@@ -1,11 +1,14 @@
 // The two callbacks the add-in finds in this library, and what each function
 // number does. No exception leaves a callback: a failure becomes a status.
+// Callbacks may come from several threads: each is answered, logged and passed
+// to the listener under the state's lock, so the log holds them in one order.
 
 #include "HostMemory.h"
 #include "HostSession.h"
 #include "LoadedLibrary.h"
 #include "SessionState.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <exception>
 #include <string>
@@ -144,6 +147,23 @@ void showMessage(CallbackRecord& call, px::XLOPER* result) {
   if (call.status == px::xlretSuccess && result != nullptr) setBool(result, true);
 }
 
+void answerAbort(CallbackRecord& call, px::XLOPER* result) {
+  if (!call.operands.empty()) {
+    call.status = xlhost::statusBadCount;
+    call.note = "takes no operands";
+    return;
+  }
+  const auto& deadline = xlhost::detail::state().abortDeadline;
+  bool stop = true;
+  if (xlhost::abortRequested().load())
+    call.note = "yes: an interrupt (Ctrl-C) asked to stop";
+  else if (deadline && std::chrono::steady_clock::now() >= *deadline)
+    call.note = "yes: the time allowed has passed";
+  else
+    stop = false;
+  if (result != nullptr) setBool(result, stop);
+}
+
 void freeResults(CallbackRecord& call, int count, px::XLOPER** operands) {
   std::size_t released = 0;
   for (int k = 0; k < count; ++k)
@@ -174,6 +194,8 @@ int dispatch(int function, px::XLOPER* result, int count, px::XLOPER** operands)
     }
   }
 
+  auto& s = xlhost::detail::state();
+  const xlhost::detail::Lock lock(s.mutex);
   if (call.status == px::xlretSuccess) {
     switch (function) {
       case px::xlGetName:
@@ -188,6 +210,9 @@ int dispatch(int function, px::XLOPER* result, int count, px::XLOPER** operands)
       case px::xlFree:
         freeResults(call, count, operands);
         break;
+      case xlhost::xlAbort:
+        answerAbort(call, result);
+        break;
       default:
         call.status = xlhost::statusUnknownFunction;
         call.note = "function number " + std::to_string(function) + " is not offered by this host";
@@ -199,7 +224,6 @@ int dispatch(int function, px::XLOPER* result, int count, px::XLOPER** operands)
     call.result = xlhost::readRecord(result);
   }
 
-  auto& s = xlhost::detail::state();
   s.log.push_back(call);
   if (s.listener) s.listener(s.log.back());
   return call.status;

@@ -35,26 +35,52 @@ std::string functionNumberName(int function) {
       return "xlfRegister";
     case px::xlcMessage:
       return "xlcMessage";
+    case xlAbort:
+      return "xlAbort";
     default:
       return "unknown";
   }
 }
 
-void setAddinPath(std::string path) { detail::state().addinPath = std::move(path); }
+void setAddinPath(std::string path) {
+  auto& s = detail::state();
+  const detail::Lock lock(s.mutex);
+  s.addinPath = std::move(path);
+}
+
 const std::string& addinPath() { return detail::state().addinPath; }
 const std::vector<CallbackRecord>& callLog() { return detail::state().log; }
 const std::vector<Registration>& registrations() { return detail::state().registrations; }
 
 const Registration* findFunction(std::string_view name) {
   auto& s = detail::state();
+  const detail::Lock lock(s.mutex);
   const auto found = s.byName.find(detail::lowerCase(name));
   return found == s.byName.end() ? nullptr : &s.registrations[found->second];
 }
 
-std::optional<std::string> statusBar() { return detail::state().statusBar; }
+std::optional<std::string> statusBar() {
+  auto& s = detail::state();
+  const detail::Lock lock(s.mutex);
+  return s.statusBar;
+}
 
 void setCallbackListener(std::function<void(const CallbackRecord&)> listener) {
-  detail::state().listener = std::move(listener);
+  auto& s = detail::state();
+  const detail::Lock lock(s.mutex);
+  s.listener = std::move(listener);
+}
+
+void setAbortDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+  auto& s = detail::state();
+  const detail::Lock lock(s.mutex);
+  s.abortDeadline = deadline;
+}
+
+std::atomic<bool>& abortRequested() {
+  static_assert(std::atomic<bool>::is_always_lock_free);
+  static std::atomic<bool> requested{false};
+  return requested;
 }
 
 std::size_t hostMemoryInUse() { return memory::inUse(); }

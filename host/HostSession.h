@@ -1,10 +1,15 @@
 #pragma once
 // What the callback library offers the host program: the add-in's path that
 // xlGetName answers, the registrations and the ordered log of every callback,
-// the status bar, and the host memory still held by the add-in.
+// the status bar, what xlAbort answers, and the host memory still held by the
+// add-in. Callbacks may come from several threads at once: one lock guards the
+// state. The functions that hand out references (callLog, registrations,
+// findFunction) are for the host's own thread while no add-in code runs elsewhere.
 
 #include "HostValue.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -22,6 +27,10 @@ inline constexpr int statusFailed = 32;
 
 // Most operands one callback takes.
 inline constexpr int maxOperands = 30;
+
+// The add-in asks whether the person wants the calculation stopped: no operands,
+// a logical answer. Declared here until the kit's function numbers hold it.
+inline constexpr int xlAbort = 0x4006;  // 6 | 0x4000
 
 struct CallbackRecord {
   int function = 0;
@@ -62,8 +71,15 @@ const Registration* findFunction(std::string_view name);
 // The text on the status bar, or nothing when it shows the host's own.
 std::optional<std::string> statusBar();
 
-// Called after every callback, in order, with its record.
+// Called after every callback, in order, with its record, on the thread that made
+// the callback and under the state's lock: it must not call into the session.
 void setCallbackListener(std::function<void(const CallbackRecord&)> listener);
+
+// xlAbort answers TRUE, for the rest of the session, once the deadline has passed
+// or once abortRequested() is set; FALSE before. No deadline: only the flag counts.
+void setAbortDeadline(std::optional<std::chrono::steady_clock::time_point> deadline);
+// The flag a signal handler sets (lock-free, so setting it is async-signal-safe).
+std::atomic<bool>& abortRequested();
 
 // Host memory handed to the add-in and not yet released through xlFree.
 std::size_t hostMemoryInUse();

@@ -1,5 +1,7 @@
 #include "HumanText.h"
 
+#include "PrintableText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -20,8 +22,6 @@ std::string cellText(const Value& v) {
   if (v.kind == ValueKind::missing || v.kind == ValueKind::blank) return "";
   std::string text = value(v);
   if (text.size() > widest) text = text.substr(0, widest - 3) + "...";
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
   return text;
 }
 
@@ -81,7 +81,7 @@ std::string value(const Value& v) {
     case ValueKind::number:
       return formatNumber(v.number, 15);
     case ValueKind::text:
-      return v.text;
+      return printable(v.text);
     case ValueKind::boolean:
       return v.boolean ? "TRUE" : "FALSE";
     case ValueKind::error:
@@ -89,7 +89,7 @@ std::string value(const Value& v) {
     case ValueKind::array:
       return "array of " + std::to_string(v.rows) + " x " + std::to_string(v.columns);
     case ValueKind::invalid:
-      return "#VALUE! (invalid result: " + v.text + ")";
+      return "#VALUE! (invalid result: " + printable(v.text) + ")";
   }
   return "";
 }
@@ -97,7 +97,7 @@ std::string value(const Value& v) {
 std::string operand(const Value& v) {
   if (v.kind == ValueKind::text) {
     std::string quoted = "\"";
-    for (char c : v.text) {
+    for (char c : printable(v.text)) {
       if (c == '"') quoted += '"';
       quoted += c;
     }
@@ -121,6 +121,8 @@ std::string operand(const Value& v) {
 }
 
 std::string result(const Value& v) {
+  // The add-in's texts end with a line break: it stays one, the line after it empty.
+  if (v.kind == ValueKind::text) return printableKeepingEnd(v.text) + "\n";
   if (v.kind != ValueKind::array) return value(v) + "\n";
   const auto count = [](std::size_t n, const char* what) {
     return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
@@ -140,7 +142,7 @@ std::string callback(const CallbackRecord& call) {
   out += ")";
   if (call.hasResult) out += " -> " + operand(call.result);
   if (call.status != 0) out += " status " + std::to_string(call.status);
-  if (!call.note.empty()) out += "  [" + call.note + "]";
+  if (!call.note.empty()) out += "  [" + printable(call.note) + "]";
   return out + "\n";
 }
 

@@ -9,6 +9,7 @@
 
 namespace xlhost::human {
 
+// Texts are shown printable (PrintableText.h): no control character is printed as it is.
 std::string value(const Value& v);      // one value: 12.5, a text as it is, #N/A, TRUE
 std::string operand(const Value& v);    // a value as a formula writes it: texts quoted
 std::string result(const Value& v);     // a whole result, with a table for an array

@@ -1,31 +1,13 @@
 #include "JsonText.h"
 
+#include "Utf8.h"
+
 #include <cmath>
 #include <cstdio>
 
 namespace xlhost::json {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at text[at], or 0.
-std::size_t utf8Length(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  unsigned minimum = 0;
-  unsigned code = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F, minimum = 0x80;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F, minimum = 0x800;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07, minimum = 0x10000;
-  else return 0;
-  if (at + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    const auto next = static_cast<unsigned char>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
 
 std::string array(const Value& v) {
   std::string out = "[";
@@ -65,7 +47,7 @@ std::string string(std::string_view text) {
           }
       }
       ++k;
-    } else if (const std::size_t length = utf8Length(text, k); length > 0) {
+    } else if (unsigned code = 0; const std::size_t length = utf8::sequenceLength(text, k, code)) {
       out.append(text.substr(k, length));
       k += length;
     } else {
@@ -82,6 +64,12 @@ std::string number(double x) {
   if (std::isinf(x)) return x > 0 ? "\"Infinity\"" : "\"-Infinity\"";
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.17g", x);
+  return buffer;
+}
+
+std::string seconds(double s) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.6f", std::isfinite(s) && s > 0 ? s : 0.0);
   return buffer;
 }
 

@@ -14,6 +14,7 @@ namespace xlhost::json {
 
 std::string string(std::string_view text);  // quoted and escaped; bytes that are not UTF-8 read as Latin-1
 std::string number(double x);                // 17 significant digits; a non-finite number as a string
+std::string seconds(double s);               // a duration to the microsecond
 std::string cell(const Value& v);
 // {"type":"number","value":x}, {"type":"text",...}, {"type":"array","rows":R,"columns":C,"values":[[...]]} ...
 std::string result(const Value& v);

@@ -1,5 +1,7 @@
 #include "LoadedLibrary.h"
 
+#include "LibraryFile.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -55,7 +57,9 @@ std::string fullPath(const std::string& path, std::string& why) {
 
 void* open(const std::string& path, std::string& why) {
   HMODULE module = GetModuleHandleA(path.c_str());
-  if (module == nullptr) module = LoadLibraryA(path.c_str());
+  if (module != nullptr) return reinterpret_cast<void*>(module);
+  if (why = fileProblem(path); !why.empty()) return nullptr;
+  module = LoadLibraryA(path.c_str());
   if (module == nullptr) why = lastErrorText();
   return reinterpret_cast<void*>(module);
 }
@@ -77,7 +81,9 @@ std::string fullPath(const std::string& path, std::string& why) {
 
 void* open(const std::string& path, std::string& why) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (handle == nullptr) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle != nullptr) return handle;
+  if (why = fileProblem(path); !why.empty()) return nullptr;
+  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* error = dlerror();
     why = error != nullptr ? error : "unknown reason";

@@ -10,7 +10,8 @@ namespace xlhost::library {
 std::string fullPath(const std::string& path, std::string& why);
 
 // The library at path, loaded with its symbols bound now; the one the process
-// holds already when it is loaded. Null, with why set, when it cannot be loaded.
+// holds already when it is loaded. Null, with why set, when it cannot be loaded,
+// also when its file is damaged (see LibraryFile.h): that is checked before loading.
 void* open(const std::string& path, std::string& why);
 
 // The address of an exported symbol, or null.

@@ -34,6 +34,7 @@ Signature parseTypeText(std::string_view typeText) {
   Signature s;
   s.result = letterOf(typeText[0], 0, typeText);
   for (std::size_t k = 1; k < end; ++k) s.parameters.push_back(letterOf(typeText[k], k, typeText));
+  s.threadSafe = typeText.substr(end).find('$') != std::string_view::npos;
   return s;
 }
 

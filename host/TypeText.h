@@ -20,11 +20,12 @@ enum class TypeLetter : char {
 struct Signature {
   TypeLetter result = TypeLetter::value;
   std::vector<TypeLetter> parameters;
+  bool threadSafe = false;  // marked '$': may be called on several threads at once
 };
 
 // Throws std::invalid_argument naming the letter this host cannot pass. The marks
-// '!', '$' and '#' after the letters (volatile, thread-safe, macro rights) are accepted
-// and have no effect here.
+// '!', '$' and '#' after the letters (volatile, thread-safe, macro rights) are
+// accepted; only '$' has an effect here (xlhost --threads).
 Signature parseTypeText(std::string_view typeText);
 
 }  // namespace xlhost

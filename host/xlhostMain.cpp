@@ -1,21 +1,25 @@
 // xlhost: runs an add-in as a worksheet host would, for formulas given on the
-// command line, and prints what it answers.
+// command line or in files, and prints what it answers.
 
 #include "AddinModule.h"
 #include "CommandLine.h"
 #include "CsvText.h"
 #include "Evaluation.h"
+#include "FormulaInput.h"
 #include "FormulaParser.h"
+#include "FormulaScheduler.h"
 #include "HostSession.h"
-#include "HumanText.h"
-#include "JsonText.h"
+#include "Interrupt.h"
+#include "Output.h"
 #include "Plot.h"
+#include "PrintableText.h"
 
-#include <cstdio>
+#include <chrono>
 #include <exception>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,94 +31,118 @@ namespace {
 constexpr int exitFormula = 1;
 constexpr int exitUsage = 2;
 
-class Printer {
- public:
-  explicit Printer(const Options& options) : json_(options.json), log_(options.log) {}
-
-  void callback(const CallbackRecord& call) const {
-    if (log_) out(json_ ? json::callback(call) + "\n" : human::callback(call));
-  }
-
-  void entryPoint(const std::string& name, const std::string& outcome) const {
-    if (!log_) return;
-    if (json_)
-      out("{\"call\":" + json::string(name) + (outcome.empty() ? "" : ",\"result\":" + outcome) + "}\n");
-    else
-      out("call: " + name + "()" + (outcome.empty() ? "" : " -> " + outcome) + "\n");
-  }
-
-  void result(const Formula& formula, const Value& v, bool several) const {
-    if (json_) {
-      out(json::result(v) + "\n");
-    } else {
-      if (several) out(formula.text + "\n");
-      out(human::result(v));
-    }
-  }
-
-  void info(const Value& v) const {
-    out(json_ ? "{\"info\":" + json::result(v) + "}\n" : "add-in information: " + human::value(v) + "\n");
-  }
-
- private:
-  bool json_;
-  bool log_;
-
-  static void out(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-  }
+// One formula of the run, from its text to what is printed for it.
+struct FormulaRecord {
+  FormulaLine input;
+  std::optional<Formula> parsed;
+  std::optional<BoundFormula> bound;
+  std::optional<FormulaProblem> problem;
+  // Filled where the formula is evaluated, read where it is printed.
+  Value value;
+  double seconds = 0;
+  std::string logDuring;  // log lines of the call
+  std::string logAfter;   // log lines of releasing its result
+  std::vector<std::string> messagesBefore;
+  std::vector<std::string> messagesAfter;
+  bool faulty = false;  // exit status 1 even without --strict
 };
 
-void reportFormulaError(std::size_t index, const std::string& text, const FormulaError& e) {
-  std::cerr << "xlhost: formula " << index + 1 << ", at character " << e.position() + 1 << ": " << e.what() << "\n"
-            << "  " << text << "\n"
-            << "  " << std::string(e.position(), ' ') << "^\n";
+std::string formulaName(std::size_t index, const FormulaLine& input) {
+  return "formula " + std::to_string(index + 1) + (input.origin.empty() ? "" : " (" + input.origin + ")");
 }
 
-// Gives a returned record back to its owner once it has been read.
-void releaseResult(const AddinModule& addin, const Printer& printer, XLOPER* record, const std::string& what) {
+void reportProblem(std::size_t index, const FormulaRecord& r) {
+  const std::size_t position = r.problem->column - 1;
+  const std::string before = printable(std::string_view(r.input.text).substr(0, position));
+  report(formulaName(index, r.input) + ", column " + std::to_string(r.problem->column) + ": " + r.problem->message +
+         "\n  " + printable(r.input.text) + "\n  " + std::string(before.size(), ' ') + "^");
+}
+
+// Gives a returned record back to its owner once it has been read, on the thread
+// that evaluated it: the add-in's result slot belongs to that thread.
+void releaseResult(const AddinModule& addin, const Output& output, XLOPER* record, const std::string& what,
+                   std::vector<std::string>& messages) {
   if (record == nullptr) return;
   if ((record->xltype & px::xlbitDLLFree) != 0) {
     if (addin.hasAutoFree()) {
       addin.autoFree(record);
-      printer.entryPoint("xlAutoFree", "");
+      output.entryPoint("xlAutoFree", "");
     } else {
-      std::cerr << "xlhost: " << what << " asks to be released, but the add-in exports no xlAutoFree\n";
+      messages.push_back(what + " asks to be released, but the add-in exports no xlAutoFree");
     }
   } else if ((record->xltype & px::xlbitXLFree) != 0 && !releaseReturnedRecord(record)) {
-    std::cerr << "xlhost: " << what << " is marked as host memory, but the host did not hand it out\n";
+    messages.push_back(what + " is marked as host memory, but the host did not hand it out");
   }
 }
 
-int run(const Options& options) {
-  std::vector<Formula> formulas;
-  bool readable = true;
-  for (std::size_t k = 0; k < options.formulas.size(); ++k) {
+void evaluateOne(std::size_t k, FormulaRecord& r, const AddinModule& addin, const Output& output) {
+  const std::string name = formulaName(k, r.input);
+  Evaluation e;
+  {
+    const Output::Capture capture(r.logDuring);
+    const auto start = std::chrono::steady_clock::now();
     try {
-      formulas.push_back(parseFormula(options.formulas[k]));
+      e = evaluate(*r.bound);
+    } catch (const std::exception& failure) {
+      r.messagesBefore.push_back(name + ": " + failure.what());
+      r.value = Value::invalidRecord(std::string("the call failed: ") + failure.what());
+      r.faulty = true;
+      return;
+    }
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (!e.refusal.empty()) r.messagesBefore.push_back(name + ": " + e.refusal);
+  if (e.value.kind == ValueKind::invalid) {
+    r.messagesBefore.push_back(name + ": " + r.bound->functionName + " returned an invalid result: " + e.value.text);
+    r.faulty = true;
+  }
+  r.value = std::move(e.value);
+  const Output::Capture capture(r.logAfter);
+  releaseResult(addin, output, e.record, "the result of " + name, r.messagesAfter);
+}
+
+std::chrono::steady_clock::duration durationOf(double seconds) {
+  constexpr double longest = 1e9;  // some thirty years: later is never
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(seconds < longest ? seconds : longest));
+}
+
+int run(const Options& options) {
+  const auto started = std::chrono::steady_clock::now();
+  std::vector<FormulaRecord> records;
+  for (FormulaLine& line : collectFormulas(options.formulas, std::cin)) {
+    records.emplace_back();
+    records.back().input = std::move(line);
+  }
+  if (!options.plotPath.empty()) checkPlotFormulaCount(records.size(), false);
+
+  for (FormulaRecord& r : records) {
+    try {
+      r.parsed = parseFormula(r.input.text);
     } catch (const FormulaError& e) {
-      reportFormulaError(k, options.formulas[k], e);
-      readable = false;
+      r.problem = FormulaProblem{true, e.position() + 1, e.what()};
     }
   }
-  if (!readable) return exitFormula;
 
-  const Printer printer(options);
-  setCallbackListener([&printer](const CallbackRecord& call) { printer.callback(call); });
+  if (options.abortAfter) setAbortDeadline(started + durationOf(*options.abortAfter));
+  catchInterrupts();
+
+  const Output output(options.json, options.log);
+  setCallbackListener([&output](const CallbackRecord& call) { output.callback(call); });
 
   std::unique_ptr<AddinModule> addin;
   try {
     addin = std::make_unique<AddinModule>(options.addin);
   } catch (const LoadError& e) {
-    std::cerr << "xlhost: " << e.what() << "\n"
-              << "  The first argument names the add-in's shared library, for instance build/bin/brantel.so"
-                 " (scripts/price builds it).\n";
+    report(std::string(e.what()) +
+           (e.noSuchFile() ? "\n  The first argument names the add-in's shared library, for instance"
+                             " build/bin/brantel.so (scripts/price builds it)."
+                           : ""));
     return exitUsage;
   }
 
   int status = 0;
-  printer.entryPoint("xlAutoOpen", std::to_string(addin->autoOpen()));
+  output.entryPoint("xlAutoOpen", std::to_string(addin->autoOpen()));
 
   if (options.info) {
     if (addin->hasManagerInfo()) {
@@ -122,82 +150,90 @@ int run(const Options& options) {
       action.val.w = 1;
       action.xltype = px::xltypeInt;
       XLOPER* answer = addin->managerInfo(&action);
-      printer.entryPoint("xlAddInManagerInfo", "");
+      output.entryPoint("xlAddInManagerInfo", "");
       const Value v = readRecord(answer);
-      printer.info(v);
+      output.info(v);
       if (v.kind == ValueKind::invalid) {
-        std::cerr << "xlhost: xlAddInManagerInfo returned an invalid result: " << v.text << "\n";
+        report("xlAddInManagerInfo returned an invalid result: " + v.text);
         status = exitFormula;
       }
-      releaseResult(*addin, printer, answer, "the answer of xlAddInManagerInfo");
+      std::vector<std::string> messages;
+      releaseResult(*addin, output, answer, "the answer of xlAddInManagerInfo", messages);
+      for (const auto& m : messages) report(m);
     } else {
-      std::cerr << "xlhost: the add-in exports no xlAddInManagerInfo\n";
+      report("the add-in exports no xlAddInManagerInfo");
       status = exitFormula;
     }
   }
 
-  std::vector<BoundFormula> bound;
-  for (std::size_t k = 0; k < formulas.size(); ++k) {
-    try {
-      bound.push_back(bindFormula(formulas[k]));
-    } catch (const FormulaError& e) {
-      reportFormulaError(k, formulas[k].text, e);
-      status = exitFormula;
+  std::vector<bool> onWorker;
+  for (FormulaRecord& r : records) {
+    if (r.parsed) {
+      try {
+        r.bound = bindFormula(*r.parsed);
+      } catch (const FormulaError& e) {
+        r.problem = FormulaProblem{false, e.position() + 1, e.what()};
+      }
     }
+    if (r.problem) {
+      r.value = Value::ofError(px::xlerrName);
+      r.faulty = true;
+    }
+    onWorker.push_back(r.bound && r.bound->signature.threadSafe);
   }
 
   std::string csv;
   std::string plot;  // the drawing's data, made while the result is at hand
-  const bool evaluating = bound.size() == formulas.size();  // else nothing is called
-  if (evaluating) {
-    for (std::size_t k = 0; k < bound.size(); ++k) {
-      const std::string what = "the result of formula " + std::to_string(k + 1);
-      Evaluation e;
+  const auto evaluateJob = [&](std::size_t k) {
+    if (records[k].bound) evaluateOne(k, records[k], *addin, output);
+  };
+  const auto deliver = [&](std::size_t k) {
+    FormulaRecord& r = records[k];
+    for (const auto& m : r.messagesBefore) report(m);
+    if (r.problem) reportProblem(k, r);
+    Output::write(r.logDuring);
+    output.result({k + 1, r.input.text, r.seconds, r.value, r.problem, records.size() > 1});
+    Output::write(r.logAfter);
+    for (const auto& m : r.messagesAfter) report(m);
+    if (r.faulty) status = exitFormula;
+    if (options.strict && (r.value.kind == ValueKind::error || r.value.kind == ValueKind::text ||
+                           r.value.kind == ValueKind::invalid))
+      status = exitFormula;
+    if (!options.csvPath.empty()) csv += (k > 0 ? "\n" : "") + csv::table(r.value);
+    if (!options.plotPath.empty()) {
       try {
-        e = evaluate(bound[k]);
-      } catch (const std::exception& failure) {
-        std::cerr << "xlhost: formula " << k + 1 << ": " << failure.what() << "\n";
-        status = exitFormula;
-        continue;
-      }
-      if (!e.refusal.empty()) std::cerr << "xlhost: formula " << k + 1 << ": " << e.refusal << "\n";
-      if (e.value.kind == ValueKind::invalid) {
-        std::cerr << "xlhost: formula " << k + 1 << ": " << bound[k].functionName
-                  << " returned an invalid result: " << e.value.text << "\n";
+        if (!r.bound) throw PlotError("the formula was not evaluated");
+        plot = plotData(r.bound->functionName, r.bound->formula, r.value, options.plotPath);
+      } catch (const PlotError& failure) {
+        report(std::string("no picture: ") + failure.what());
         status = exitFormula;
       }
-      printer.result(bound[k].formula, e.value, formulas.size() > 1);
-      if (!options.csvPath.empty()) csv += (k > 0 ? "\n" : "") + csv::table(e.value);
-      if (!options.plotPath.empty()) {
-        try {
-          plot = plotData(bound[k].functionName, bound[k].formula, e.value, options.plotPath);
-        } catch (const PlotError& failure) {
-          std::cerr << "xlhost: no picture: " << failure.what() << "\n";
-          status = exitFormula;
-        }
-      }
-      releaseResult(*addin, printer, e.record, what);
     }
-  }
+    // Printed: a long batch need not keep every table and log.
+    r.value = Value{};
+    r.logDuring.clear();
+    r.logAfter.clear();
+  };
+  runInOrder(onWorker, options.threads, evaluateJob, deliver);
 
   if (options.remove) {
     if (addin->hasAutoRemove())
-      printer.entryPoint("xlAutoRemove", std::to_string(addin->autoRemove()));
+      output.entryPoint("xlAutoRemove", std::to_string(addin->autoRemove()));
     else
-      std::cerr << "xlhost: the add-in exports no xlAutoRemove\n";
+      report("the add-in exports no xlAutoRemove");
   }
-  if (addin->hasAutoClose()) printer.entryPoint("xlAutoClose", std::to_string(addin->autoClose()));
+  if (addin->hasAutoClose()) output.entryPoint("xlAutoClose", std::to_string(addin->autoClose()));
   setCallbackListener(nullptr);
 
   if (const std::size_t kept = releaseAllHostMemory(); kept > 0)
-    std::cerr << "xlhost: the add-in never released " << kept << " host-owned value" << (kept == 1 ? "" : "s")
-              << " through xlFree\n";
+    report("the add-in never released " + std::to_string(kept) + " host-owned value" + (kept == 1 ? "" : "s") +
+           " through xlFree");
 
-  if (!options.csvPath.empty() && evaluating) {
+  if (!options.csvPath.empty()) {
     std::ofstream file(options.csvPath, std::ios::binary);
     file << csv;
     if (!file) {
-      std::cerr << "xlhost: cannot write " << options.csvPath << "\n";
+      report("cannot write " + options.csvPath);
       status = exitFormula;
     }
   }
@@ -205,7 +241,7 @@ int run(const Options& options) {
     try {
       drawPicture(plot);
     } catch (const PlotError& failure) {
-      if (!failure.reported()) std::cerr << "xlhost: no picture: " << failure.what() << "\n";
+      if (!failure.reported()) report(std::string("no picture: ") + failure.what());
       status = exitFormula;
     }
   }
@@ -223,11 +259,11 @@ int main(int argc, char** argv) {
     }
     return run(options);
   } catch (const UsageError& e) {
-    std::cerr << "xlhost: " << e.what() << "\n"
-              << "Usage: xlhost [options] ADDIN [FORMULA ...]; xlhost --help explains the options and formulas.\n";
+    report(std::string(e.what()) +
+           "\nUsage: xlhost [options] ADDIN [FORMULA ...]; xlhost --help explains the options and formulas.");
     return exitUsage;
   } catch (const std::exception& e) {
-    std::cerr << "xlhost: " << e.what() << "\n";
+    report(e.what());
     return exitUsage;
   }
 }

@@ -1,4 +1,5 @@
 // The binding to the host's callback library, and the calls made through it.
+#include <atomic>
 #include <cstdarg>
 
 #include "platform/WindowsApi.h"
@@ -13,7 +14,8 @@ namespace {
 // handle is not kept: it is never unloaded.
 Excel4Function excel4Callback = nullptr;
 Excel4vFunction excel4vCallback = nullptr;
-ExcelHost* host = nullptr;
+// Published last, so that a thread that sees the binding sees its callbacks.
+std::atomic<ExcelHost*> host = nullptr;
 const char* nameForLaterBinding = nullptr;
 
 template <class Function>
@@ -41,19 +43,22 @@ ExcelHost::ExcelHost() {
 
 // Kept only once all of it succeeded; never destroyed.
 ExcelHost& ExcelHost::instance() {
-  if (host == nullptr) {
-    auto* made = new ExcelHost();
+  ExcelHost* bound = host.load(std::memory_order_acquire);
+  if (bound == nullptr) {
+    bound = new ExcelHost();
     if (nameForLaterBinding != nullptr) {
-      made->name = nameForLaterBinding;
+      bound->name = nameForLaterBinding;
     }
-    host = made;
+    host.store(bound, std::memory_order_release);
   }
-  return *host;
+  return *bound;
 }
 
+bool ExcelHost::isBound() noexcept { return host.load(std::memory_order_acquire) != nullptr; }
+
 void ExcelHost::nameAddin(const char* addinName) {
-  if (host != nullptr) {
-    host->name = addinName;
+  if (ExcelHost* bound = host.load(std::memory_order_acquire); bound != nullptr) {
+    bound->name = addinName;
   } else {
     nameForLaterBinding = addinName;
   }

@@ -21,6 +21,9 @@ class ExcelHost {
  public:
   static ExcelHost& instance();
 
+  // True once a binding was made. Never makes one, so any thread may ask.
+  static bool isBound() noexcept;
+
   // The callbacks found by the binding.
   static Excel4Function excel4() noexcept;
   static Excel4vFunction excel4v() noexcept;

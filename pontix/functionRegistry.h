@@ -74,10 +74,26 @@ struct ArgumentTraits<const xlOperand*> {
 // One registry entry: everything the host's registration needs.
 struct FunctionInfo {
   std::string name;
-  std::string typeText;
+  std::string typeText;  // '$' after the letters: the host may call it on any thread
   std::string description;
-  std::string argumentTypes;
+  std::string argumentTypes;  // the parameters' type names, joined by ", "
   std::vector<std::string> argumentHelp;
+  // Registered as the argument names: the function's own names, joined by
+  // ",", or else argumentTypes.
+  std::string argumentNames;
+};
+
+// Where the host may calculate a function: on its calculation thread only, or
+// on all of its threads at once; a function for any thread writes nothing shared.
+enum class Threading { calculationThread, anyThread };
+
+// One parameter as the function wizard shows it. There is no default, so a
+// list shorter than the function's parameters does not compile.
+struct Argument {
+  constexpr Argument(const char* argumentName, const char* argumentHelp) noexcept
+      : name(argumentName), help(argumentHelp) {}
+  const char* name;
+  const char* help;
 };
 
 // The type text of a worksheet function with these parameters: "P" for the
@@ -102,6 +118,7 @@ FunctionInfo describeFunction(std::string name, std::string description) {
     info.argumentTypes += typeName;
   }
   info.argumentHelp = {ArgumentTraits<Parameters>::help...};
+  info.argumentNames = info.argumentTypes;
   return info;
 }
 
@@ -112,6 +129,28 @@ FunctionInfo describeFunction(std::string name, Result* (PONTIX_CALLBACK*)(Param
   static_assert(std::is_base_of_v<XLOPER, std::remove_cv_t<Result>>,
                 "a worksheet function returns a pointer to a value record");
   return describeFunction<Parameters...>(std::move(name), std::move(description));
+}
+
+// The entry of this function with a name and a help text for each parameter,
+// in parameter order, and the threads it may run on.
+template <class Result, class... Parameters>
+FunctionInfo describeFunction(std::string name, Result* (PONTIX_CALLBACK* function)(Parameters...),
+                              std::string description, const Argument (&arguments)[sizeof...(Parameters)],
+                              Threading threading) {
+  FunctionInfo info = describeFunction(std::move(name), function, std::move(description));
+  if (threading == Threading::anyThread) {
+    info.typeText += '$';
+  }
+  info.argumentNames.clear();
+  info.argumentHelp.clear();
+  for (std::size_t k = 0; k < sizeof...(Parameters); ++k) {
+    if (k > 0) {
+      info.argumentNames += ',';
+    }
+    info.argumentNames += arguments[k].name;
+    info.argumentHelp.emplace_back(arguments[k].help);
+  }
+  return info;
 }
 
 // The one registry of the process, keyed by the function's exported name.
@@ -142,12 +181,22 @@ class FunctionRegistry {
 // Makes sure the add-in is initialised (see initialiseAddin), then enters the
 // function under its name. One static object per worksheet function:
 //   static const FunctionRegistrar registrar("X_Brantel", &X_Brantel, "");
+// or, with the function wizard's texts and the threads it may run on,
+//   static const FunctionRegistrar registrar("X_Sum", &X_Sum, "Adds two numbers",
+//                                            {{"a", "The first"}, {"b", "The second"}}, Threading::anyThread);
 class FunctionRegistrar {
  public:
   template <class Result, class... Parameters>
   FunctionRegistrar(const char* name, Result* (PONTIX_CALLBACK* function)(Parameters...), const char* description) {
     initialiseAddin();
     FunctionRegistry::instance().enter(name, describeFunction(name, function, description));
+  }
+
+  template <class Result, class... Parameters>
+  FunctionRegistrar(const char* name, Result* (PONTIX_CALLBACK* function)(Parameters...), const char* description,
+                    const Argument (&arguments)[sizeof...(Parameters)], Threading threading) {
+    initialiseAddin();
+    FunctionRegistry::instance().enter(name, describeFunction(name, function, description, arguments, threading));
   }
 };
 

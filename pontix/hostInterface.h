@@ -74,6 +74,9 @@ inline constexpr std::uint16_t xlerrGettingData = 43;
 
 // Callback function numbers.
 inline constexpr int xlFree = 16384;
+// Takes no operands; answers a logical, true when the user has asked the host
+// to stop the calculation. A thread-safe function may call it.
+inline constexpr int xlAbort = 16390;
 inline constexpr int xlGetName = 16393;
 inline constexpr int xlfRegister = 149;
 inline constexpr int xlcMessage = 32890;

@@ -1,8 +1,10 @@
 #pragma once
-// The add-in kit: host binding, status-bar messages, function registry and
-// registration, entry points, worksheet-function guard and message formatting.
+// The add-in kit: host binding, status-bar messages, the abort query, function
+// registry and registration, entry points, worksheet-function guard and message
+// formatting.
 // Worksheet values are in pontix/xlOperand.h.
 
+#include "pontix/abortQuery.h"
 #include "pontix/addinInitialiser.h"
 #include "pontix/diagnostics.h"
 #include "pontix/entryPoints.h"

@@ -42,7 +42,7 @@ void registerFunctions() {
     arguments.emplace_back(key);
     arguments.emplace_back(info.typeText);
     arguments.emplace_back(info.name);
-    arguments.emplace_back(info.argumentTypes);
+    arguments.emplace_back(info.argumentNames);
     arguments.emplace_back();  // macro type
     arguments.emplace_back(host.name);
     arguments.emplace_back();  // shortcut

@@ -16,6 +16,7 @@ void FunctionRegistry::enter(const std::string& key, FunctionInfo info) {
   entry.description = std::move(info.description);
   entry.argumentTypes = std::move(info.argumentTypes);
   entry.argumentHelp = std::move(info.argumentHelp);
+  entry.argumentNames = std::move(info.argumentNames);
 }
 
 const FunctionInfo* FunctionRegistry::find(const std::string& key) const {

@@ -2,9 +2,11 @@
 """Runs the add-in's end-to-end cases with the Linux xlhost and, under Wine, with
 the Windows xlhost.exe, checks the Windows answers and compares both: the same
 lines, the same texts, numbers equal to 1e-12 relative. Each build's own add-in
-path is read as one placeholder, as the two paths differ by nature."""
+path is read as one placeholder, as the two paths differ by nature, and the
+functions' registrations are compared in the order of their names."""
 
 import argparse
+import copy
 import json
 import math
 import subprocess
@@ -20,12 +22,22 @@ def call(product, model=MODEL, settings=SETTINGS, rest="1,100,80,120,0"):
     return f'=X_Brantel("{product}",{model},{settings},{rest})'
 
 
+def price_call(product, accuracy="", model=MODEL, rest="1,100,0,0,0"):
+    return f'=X_BrantelPrice("{product}",{model},{accuracy},{rest})'
+
+
+# The analytic Heston price of the at-the-money call of MODEL.
+ANALYTIC_CALL = 10.3942186
+
+
 def log_of(lines, name):
     return [line for line in lines if line.get("log") == name]
 
 
 def results_of(lines):
-    return [line for line in lines if "log" not in line and "call" not in line and "info" not in line]
+    """The result lines, without the formula's place and text that each one carries."""
+    return [{k: v for k, v in line.items() if k not in ("index", "formula")}
+            for line in lines if "log" not in line and "call" not in line and "info" not in line]
 
 
 def index_of(lines, test):
@@ -34,15 +46,19 @@ def index_of(lines, test):
 
 # Checks of the Windows answers alone; each returns a list of faults.
 def registers_itself(run):
-    regs = log_of(run.lines, "xlfRegister")
+    regs = {reg["operands"][1]: reg["operands"] for reg in log_of(run.lines, "xlfRegister")}
     faults = []
-    if len(regs) != 1:
-        return [f"{len(regs)} registrations"]
-    ops = regs[0]["operands"]
-    if ops[0] != run.addin_path:
-        faults.append(f"registered module {ops[0]!r}, not the add-in's own path {run.addin_path!r}")
-    if ops[1:4] != ["X_Brantel", "PCPPJBBBB", "X_Brantel"]:
-        faults.append(f"registration texts {ops[1:4]}")
+    if sorted(regs) != ["X_Brantel", "X_BrantelPrice"]:
+        return [f"registrations {sorted(regs)}"]
+    for ops in regs.values():
+        if ops[0] != run.addin_path:
+            faults.append(f"registered module {ops[0]!r}, not the add-in's own path {run.addin_path!r}")
+    if regs["X_Brantel"][1:5] != ["X_Brantel", "PCPPJBBBB", "X_Brantel",
+                                  "const char*, DataRange, DataRange, int32_t, double, double, double, double"]:
+        faults.append(f"registration texts {regs['X_Brantel'][1:5]}")
+    if regs["X_BrantelPrice"][1:5] != ["X_BrantelPrice", "PCPPJBBBB$", "X_BrantelPrice",
+                                       "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate"]:
+        faults.append(f"registration texts {regs['X_BrantelPrice'][1:5]}")
     messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
     if messages != [[True, "ExcelHost: Attaching"], [False, ""]]:
         faults.append(f"status bar {messages}")
@@ -86,7 +102,7 @@ def text_holds(part, newline=True):
             return [f"results {str(results)[:200]}"]
         text = results[0]["value"]
         faults = [] if part in text else [f"text {text!r} lacks {part!r}"]
-        if text.endswith("\n") != newline:
+        if newline is not None and text.endswith("\n") != newline:
             faults.append(f"text {text!r} {'lacks' if newline else 'has'} a closing newline")
         return faults
     return check
@@ -97,6 +113,28 @@ def long_text(run):
     expected = ('Err: unknown product "' + name)[:255]
     results = results_of(run.lines)
     return [] if results == [{"type": "text", "value": expected}] else [f"results {str(results)[:300]}"]
+
+
+def price_column(tolerance):
+    def check(run):
+        results = results_of(run.lines)
+        if len(results) != 1 or results[0].get("type") != "array":
+            return [f"results {str(results)[:200]}"]
+        column = results[0]
+        if (column["rows"], column["columns"]) != (6, 1):
+            return [f"a column of {column['rows']} x {column['columns']}"]
+        values = [row[0] for row in column["values"]]
+        if not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in values):
+            return [f"a cell that is no number: {values}"]
+        return [] if abs(values[0] - ANALYTIC_CALL) <= tolerance else [f"price {values[0]}"]
+    return check
+
+
+def same_texts(run):
+    results = results_of(run.lines)
+    if len(results) != 2 or results[0].get("type") != "text" or results[0] != results[1]:
+        return [f"different results {str(results)[:300]}"]
+    return []
 
 
 def same_tables(run):
@@ -132,6 +170,17 @@ CASES = [
     ("barrier and no-touch tables, a put", [],
      [call("Barrier", rest="1,100,80,120,0"), call("DNT", rest="1,100,80,120,0.5"),
       call("Vanilla", rest="0,95,80,120,0")], None),
+    ("price and greeks at the default accuracy", [], [price_call("Vanilla")], price_column(1e-3)),
+    ("price and greeks on a fixed grid", [], [price_call("Vanilla", accuracy="{20;60;40}")], price_column(0.05)),
+    ("price and greeks of a barrier, a no-touch and a put", [],
+     [price_call("Barrier", rest="1,100,80,120,0"), price_call("DNT", rest="1,100,80,120,0"),
+      price_call("Vanilla", accuracy="0.01", rest="0,95,0,0,0")], None),
+    ("price and greeks of an unknown product", [], [price_call("Digital"), call("Digital")], same_texts),
+    ("price and greeks with a blank model cell", [],
+     [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}"),
+      call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")], same_texts),
+    ("price and greeks with a logical accuracy", [], [price_call("Vanilla", accuracy="TRUE")],
+     text_holds("", newline=None)),
 ]
 
 
@@ -149,7 +198,10 @@ class Run:
         self.unparsed = []
         for line in text.splitlines():
             try:
-                self.lines.append(json.loads(line))
+                parsed = json.loads(line)
+                if isinstance(parsed, dict):
+                    parsed.pop("seconds", None)  # a wall time: no two runs agree on it
+                self.lines.append(parsed)
             except json.JSONDecodeError:
                 self.unparsed.append(line)
         self.addin_path = addin_path
@@ -199,6 +251,33 @@ class Comparison:
             yield f"{where}: {a!r} against {b!r}"
 
 
+def registrations_by_name(lines):
+    """The lines with each run of registrations (xlfRegister and the xlFree of
+    its result) sorted by procedure name and the host's ids renumbered to match:
+    the add-in registers in its registry's own order, which differs between the
+    builds."""
+    lines = copy.deepcopy(lines)
+    k = 0
+    while k < len(lines):
+        end = k
+        while (end + 1 < len(lines) and lines[end].get("log") == "xlfRegister"
+               and lines[end + 1].get("log") == "xlFree"):
+            end += 2
+        if end == k:
+            k += 1
+            continue
+        pairs = [lines[j:j + 2] for j in range(k, end, 2)]
+        ids = [pair[0].get("result") for pair in pairs]
+        ordered = sorted(pairs, key=lambda pair: str(pair[0]["operands"][1:2]))
+        for new_id, (register, freed) in zip(ids, ordered):
+            if register.get("result") is not None and freed.get("operands") == [register["result"]]:
+                freed["operands"] = [new_id]
+            register["result"] = new_id
+        lines[k:end] = [line for pair in ordered for line in pair]
+        k = end
+    return lines
+
+
 def windows_path(path):
     with tempfile.TemporaryFile() as out:
         subprocess.run(["winepath", "-w", path], stdin=subprocess.DEVNULL, stdout=out, check=True, timeout=600)
@@ -229,8 +308,8 @@ def main():
             faults.append("no output under Wine")
         if check is not None:
             faults += check(windows)
-        differences = list(comparison.differences(placeholder(linux.lines, linux_addin),
-                                                  placeholder(windows.lines, windows_addin)))
+        differences = list(comparison.differences(registrations_by_name(placeholder(linux.lines, linux_addin)),
+                                                  registrations_by_name(placeholder(windows.lines, windows_addin))))
         faults += differences[:5]
         if len(differences) > 5:
             faults.append(f"... {len(differences) - 5} more differences")

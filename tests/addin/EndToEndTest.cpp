@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "XlhostRun.h"
 
@@ -37,13 +38,43 @@ bool endsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// The xlfRegister log line of one procedure; null when there is none or more than one.
+json registrationOf(const hosttest::Run& run, const std::string& procedure) {
+  json found;
+  int count = 0;
+  for (const json& registration : run.logOf("xlfRegister")) {
+    if (registration["operands"].size() > 1 && registration["operands"][1] == procedure) {
+      found = registration;
+      ++count;
+    }
+  }
+  return count == 1 ? found : json();
+}
+
+std::string priceCall(const std::string& product, const std::string& modelRange, const std::string& accuracy,
+                      const std::string& rest = "1,100,0,0,0") {
+  return "=X_BrantelPrice(\"" + product + "\"," + modelRange + "," + accuracy + "," + rest + ")";
+}
+
+// The analytic Heston price of the at-the-money call of `model`, and its
+// greeks as central differences of the analytic price (integration of the
+// characteristic function): delta, gamma, vega per unit of the initial
+// volatility, theta per year of calendar time.
+constexpr double analyticCall = 10.3942186;
+constexpr double analyticDelta = 0.691867;
+constexpr double analyticGamma = 0.0174092;
+constexpr double analyticVega = 15.6852;
+constexpr double analyticTheta = -6.44862;
+
 }  // namespace
+
 
 TEST(AddinOpening, RegistersXBrantelWithItsEighteenOperands) {
   const hosttest::Run run = runSample({"--log"}, {});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto registrations = run.logOf("xlfRegister");
-  ASSERT_EQ(registrations.size(), 1u);
+  EXPECT_EQ(run.logOf("xlfRegister").size(), 2u);
+  const json registration = registrationOf(run, "X_Brantel");
+  ASSERT_FALSE(registration.is_null()) << run.out;
   const json expected = {hosttest::sampleAddinPath(),
                          "X_Brantel",
                          "PCPPJBBBB",
@@ -62,7 +93,7 @@ TEST(AddinOpening, RegistersXBrantelWithItsEighteenOperands) {
                          "Number",
                          "Number",
                          "Number. "};
-  EXPECT_EQ(registrations[0]["operands"], expected);
+  EXPECT_EQ(registration["operands"], expected);
 
   // "ExcelHost: Attaching" on the status bar around the registration, then restored.
   const auto messages = run.logOf("xlcMessage");
@@ -72,6 +103,30 @@ TEST(AddinOpening, RegistersXBrantelWithItsEighteenOperands) {
   const long shown = run.find([](const json& l) { return l.value("log", "") == "xlcMessage"; });
   const long registered = run.find([](const json& l) { return l.value("log", "") == "xlfRegister"; });
   EXPECT_LT(shown, registered);
+}
+
+TEST(AddinOpening, RegistersXBrantelPriceThreadSafeWithNamesAndHelp) {
+  const hosttest::Run run = runSample({"--log"}, {});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const json registration = registrationOf(run, "X_BrantelPrice");
+  ASSERT_FALSE(registration.is_null()) << run.out;
+  const json& operands = registration["operands"];
+  ASSERT_EQ(operands.size(), 18u);
+  EXPECT_EQ(operands[0], hosttest::sampleAddinPath());
+  EXPECT_EQ(operands[2], "PCPPJBBBB$");
+  EXPECT_EQ(operands[3], "X_BrantelPrice");
+  EXPECT_EQ(operands[4], "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate");
+  EXPECT_EQ(operands[6], "Pontix Test Addin");
+  for (std::size_t k : {5u, 7u, 8u}) {
+    EXPECT_TRUE(operands[k].is_null()) << k;
+  }
+  // A help text for the function and for each argument, the last ending in ". ".
+  for (std::size_t k = 9; k < 18; ++k) {
+    ASSERT_TRUE(operands[k].is_string()) << k;
+    EXPECT_GT(operands[k].get<std::string>().size(), 2u) << k;
+  }
+  EXPECT_TRUE(endsWith(operands[17].get<std::string>(), ". "));
+  EXPECT_EQ(registration["status"], 0) << registration.dump();
 }
 
 TEST(AddinOpening, InfoAndRemoval) {
@@ -157,4 +212,86 @@ TEST(AddinPricing, LongFailureTextsShowTheirFirst255Characters) {
   const std::string text = textOf(call(name, model, settings));
   EXPECT_EQ(text.size(), 255u);
   EXPECT_EQ(text, ("Err: unknown product \"" + name).substr(0, 255));
+}
+
+TEST(AddinPriceWithGreeks, DefaultAccuracyGivesTheAnalyticPriceInAColumnOfSix) {
+  const hosttest::Run run = runSample({"--log"}, {priceCall("Vanilla", model, "")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto results = run.results();
+  ASSERT_EQ(results.size(), 1u) << run.out;
+  const json& column = results[0];
+  ASSERT_EQ(column["type"], "array") << column.dump();
+  ASSERT_EQ(column["rows"], 6);
+  ASSERT_EQ(column["columns"], 1);
+  std::vector<double> v;
+  for (const json& row : column["values"]) {
+    ASSERT_EQ(row.size(), 1u);
+    ASSERT_TRUE(row[0].is_number()) << column.dump();
+    v.push_back(row[0].get<double>());
+  }
+  EXPECT_NEAR(v[0], analyticCall, 1e-3);
+  // Each greek in its row, in its unit and with its sign; the tolerances are
+  // for that, not for the greeks' last digits.
+  EXPECT_NEAR(v[1], analyticDelta, 0.05 * analyticDelta) << "delta";
+  EXPECT_NEAR(v[2], analyticGamma, 0.1 * analyticGamma) << "gamma";
+  EXPECT_NEAR(v[3], analyticVega, 0.1 * analyticVega) << "vega";
+  EXPECT_NEAR(v[4], analyticTheta, 0.1 * -analyticTheta) << "theta";
+  EXPECT_GE(v[5], 0) << "error estimate";
+  EXPECT_LT(v[5], 1e-2) << "error estimate";
+  // Handed back with xlAutoFree once read.
+  const long result = run.find([](const json& l) { return l.contains("type"); });
+  const long freed = run.find([](const json& l) { return l.value("call", "") == "xlAutoFree"; });
+  EXPECT_GT(freed, result);
+}
+
+TEST(AddinPriceWithGreeks, AFixedGridAndANumericTextAccuracy) {
+  const hosttest::Run run = runSample(
+      {}, {priceCall("Vanilla", model, "{20;60;40}"), priceCall("Vanilla", model, "0.001"),
+           priceCall("Vanilla", model, "\"0.001\"")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto results = run.results();
+  ASSERT_EQ(results.size(), 3u) << run.out;
+  for (const json& result : results) {
+    ASSERT_EQ(result["type"], "array") << result.dump();
+    ASSERT_EQ(result["rows"], 6);
+    ASSERT_EQ(result["columns"], 1);
+  }
+  EXPECT_NEAR(results[0]["values"][0][0].get<double>(), analyticCall, 0.05);
+  EXPECT_NEAR(results[1]["values"][0][0].get<double>(), analyticCall, 1e-3);
+  EXPECT_EQ(results[2]["values"], results[1]["values"]);
+}
+
+// The product, model and contract are read and checked as X_Brantel reads and
+// checks them: the same input fails with the same text.
+TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
+  struct Case {
+    const char* what;
+    std::string product;
+    std::string modelRange;
+    std::string rest;
+  };
+  const Case cases[] = {
+      {"one-cell model range", "Vanilla", "5", "1,100,0,0,0"},
+      {"omitted model", "Vanilla", "", "1,100,0,0,0"},
+      {"blank cell in the model", "Vanilla", "{100;0.05;;1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0"},
+      {"#N/A in the model", "Vanilla", "{100;0.05;0;1;2;#N/A;0.3;-0.7;0.04}", "1,100,0,0,0"},
+      {"a text in the model", "Vanilla", "{100;0.05;\"abc\";1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0"},
+      {"unknown product", "Digital", model, "1,100,0,0,0"},
+      {"long product name", std::string(250, 'x'), model, "1,100,0,0,0"},
+      {"negative strike", "Vanilla", model, "1,-5,0,0,0"},
+      {"barriers the wrong way round", "Barrier", model, "1,100,120,80,0"},
+      {"a negative volatility of the variance", "Vanilla", "{100;0.05;0;1;2;0.04;-0.3;-0.7;0.04}", "1,100,0,0,0"},
+      {"a negative lower barrier", "DNT", model, "1,100,-80,120,0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const hosttest::Run run = runSample(
+        {}, {priceCall(c.product, c.modelRange, "", c.rest), call(c.product, c.modelRange, settings, c.rest)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto results = run.results();
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    ASSERT_EQ(results[1]["type"], "text") << results[1].dump();
+    EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
+    EXPECT_EQ(results[0]["value"], results[1]["value"]);
+  }
 }

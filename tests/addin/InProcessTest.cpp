@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -16,6 +17,8 @@ namespace {
 using namespace pontix::v0_1_0;
 
 using XBrantel = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double, double);
+// X_BrantelPrice has the same parameter types: its accuracy is a value record too.
+using XBrantelPrice = XBrantel;
 using AutoFree = void (*)(XLOPER*);
 
 class Addin : public ::testing::Test {
@@ -25,7 +28,9 @@ class Addin : public ::testing::Test {
     ASSERT_NE(handle, nullptr) << dlerror();
     price = reinterpret_cast<XBrantel>(dlsym(handle, "X_Brantel"));
     autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
+    priceWithGreeks = reinterpret_cast<XBrantelPrice>(dlsym(handle, "X_BrantelPrice"));
     ASSERT_NE(price, nullptr);
+    ASSERT_NE(priceWithGreeks, nullptr);
     ASSERT_NE(autoFree, nullptr);
   }
 
@@ -52,6 +57,7 @@ class Addin : public ::testing::Test {
 
   static inline void* handle = nullptr;
   static inline XBrantel price = nullptr;
+  static inline XBrantelPrice priceWithGreeks = nullptr;
   static inline AutoFree autoFree = nullptr;
 };
 
@@ -102,6 +108,77 @@ TEST_F(Addin, RepeatedCallsReleaseEverything) {
                            fails ? &badSettings.range : &settingsRange.range, k % 2, 100, 0, 0, 0);
     const bool text = k % 3 != 0;
     ASSERT_EQ(result->xltype, text ? (xltypeStr | xlbitDLLFree) : (xltypeMulti | xlbitDLLFree)) << k;
+    autoFree(result);
+    ASSERT_EQ(result->xltype, xltypeMissing);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The six numbers of a result column, or nothing when it is not one.
+std::vector<double> columnOf(const XLOPER& result) {
+  std::vector<double> values;
+  if (result.xltype != (xltypeMulti | xlbitDLLFree) || result.val.array.rows != 6 || result.val.array.columns != 1) {
+    return values;
+  }
+  for (int k = 0; k < 6; ++k) {
+    const XLOPER& cell = result.val.array.lparray[k];
+    values.push_back(cell.xltype == xltypeNum ? cell.val.num : std::nan(""));
+  }
+  return values;
+}
+
+TEST_F(Addin, PriceWithGreeksIsAColumnOwnedByTheAddinUntilFreed) {
+  const Column modelRange(model);
+  const Column grid({20, 60, 40});
+  XLOPER* result = priceWithGreeks("Vanilla", &modelRange.range, &grid.range, 1, 100, 0, 0, 0);
+  ASSERT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
+  const std::vector<double> column = columnOf(*result);
+  ASSERT_EQ(column.size(), 6u) << result->val.array.rows << " x " << result->val.array.columns;
+  for (double value : column) {
+    EXPECT_TRUE(std::isfinite(value));
+  }
+  EXPECT_GT(column[0], 10.0);
+  autoFree(result);
+  EXPECT_EQ(result->xltype, xltypeMissing);
+
+  result = priceWithGreeks("Nope", &modelRange.range, &grid.range, 1, 100, 0, 0, 0);
+  ASSERT_EQ(result->xltype, xltypeStr | xlbitDLLFree);
+  EXPECT_NE(textOf(*result).find("Nope"), std::string::npos) << textOf(*result);
+  autoFree(result);
+  EXPECT_EQ(result->xltype, xltypeMissing);
+}
+
+TEST_F(Addin, PriceWithGreeksTakesAnOmittedABlankAndANullAccuracyAlike) {
+  const Column modelRange(model);
+  XLOPER missing{};
+  missing.xltype = xltypeMissing;
+  XLOPER blank{};
+  blank.xltype = xltypeNil;
+  std::vector<std::vector<double>> columns;
+  for (const XLOPER* accuracy : std::vector<const XLOPER*>{&missing, &blank, nullptr}) {
+    XLOPER* result = priceWithGreeks("Vanilla", &modelRange.range, accuracy, 1, 100, 0, 0, 0);
+    columns.push_back(columnOf(*result));
+    ASSERT_EQ(columns.back().size(), 6u) << (result->xltype == (xltypeStr | xlbitDLLFree) ? textOf(*result) : "");
+    autoFree(result);
+  }
+  EXPECT_EQ(columns[1], columns[0]);
+  EXPECT_EQ(columns[2], columns[0]);
+}
+
+// Under the sanitizer build, the leak checker fails this program for any
+// result that is not released.
+TEST_F(Addin, RepeatedPricesWithGreeksReleaseEverything) {
+  const Column modelRange(model);
+  const Column grid({6, 12, 6});
+  XLOPER logical{};
+  logical.xltype = xltypeBool;
+  for (int k = 0; k < 300; ++k) {
+    const bool fails = k % 2 == 1;
+    XLOPER* result = priceWithGreeks("Vanilla", &modelRange.range, fails ? &logical : &grid.range, 1, 100, 0, 0, 0);
+    ASSERT_EQ(result->xltype, fails ? (xltypeStr | xlbitDLLFree) : (xltypeMulti | xlbitDLLFree)) << k;
     autoFree(result);
     ASSERT_EQ(result->xltype, xltypeMissing);
   }

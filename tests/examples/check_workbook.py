@@ -4,7 +4,8 @@ writes (cell by cell, names and array ranges; not byte for byte), its input rang
 are labelled and hold the model's nine numbers and the four settings, each
 product sheet enters X_Brantel as an array formula over a range the size of the
 result table, and each such formula, with the cells it refers to written in as
-literals, prices through xlhost and the built add-in into a table of that size.
+literals, prices through xlhost and the built add-in into a table of that size;
+the last sheet's X_BrantelPrice columns price into six cells each.
 
     check_workbook.py WORKBOOK GENERATOR XLHOST ADDIN"""
 
@@ -77,19 +78,21 @@ def literal(value):
     return repr(value)
 
 
-def resolved(wb, ws, formula):
-    """The formula with every name and cell reference replaced by its value."""
-    match = re.fullmatch(r"=X_Brantel\((.*)\)", formula)
-    if not check(match is not None, "%s: %r does not call X_Brantel" % (ws.title, formula)):
+def resolved(wb, ws, formula, function="X_Brantel"):
+    """The formula with every name and cell reference replaced by its value; a
+    blank cell becomes an omitted argument."""
+    match = re.fullmatch(r"=%s\((.*)\)" % function, formula)
+    if not check(match is not None, "%s: %r does not call %s" % (ws.title, formula, function)):
         return None
     arguments = []
     for argument in match.group(1).split(","):
         if re.fullmatch(r"[A-Z]+[0-9]+", argument):
-            arguments.append(literal(ws[argument].value))
+            value = ws[argument].value
+            arguments.append("" if value is None else literal(value))
         else:
             _, cells = named_cells(wb, argument)
             arguments.append("{" + ";".join(literal(c.value) for c in cells) + "}")
-    return "=X_Brantel(" + ",".join(arguments) + ")"
+    return "=%s(" % function + ",".join(arguments) + ")"
 
 
 def check_product(wb, ws, settings, xlhost, addin):
@@ -124,6 +127,33 @@ def check_product(wb, ws, settings, xlhost, addin):
     print("%s: %s -> %d x %d table, price %.6g" % (ws.title, formula, rows, columns, price))
 
 
+def check_greeks(wb, ws, xlhost, addin):
+    """Each product's X_BrantelPrice column: six cells, priced through xlhost."""
+    arrays = {k: v for k, v in ws.formula_attributes.items() if v.get("t") == "array"}
+    check(len(arrays) == 3, "%s has %d array formulas, wants one per product" % (ws.title, len(arrays)))
+    for corner, attributes in sorted(arrays.items()):
+        left, top, right, bottom = range_boundaries(attributes["ref"])
+        check((bottom - top + 1, right - left + 1) == (6, 1), "%s: %s is not six cells in a column" %
+              (ws.title, attributes["ref"]))
+        check(ws.cell(top, 1).value == "Price", "%s: the first result row is not labelled Price" % ws.title)
+        formula = resolved(wb, ws, ws[corner].value, "X_BrantelPrice")
+        if formula is None:
+            continue
+        run = subprocess.run([xlhost, "--json", addin, formula], capture_output=True, text=True, timeout=600)
+        lines = [json.loads(line) for line in run.stdout.splitlines() if line.startswith("{")]
+        result = lines[-1] if lines else {}
+        if not check(run.returncode == 0 and result.get("type") == "array" and
+                     (result.get("rows"), result.get("columns")) == (6, 1),
+                     "%s: %s gives %s %s" % (ws.title, formula, run.stdout.strip()[:300], run.stderr.strip())):
+            continue
+        price, error = result["values"][0][0], result["values"][5][0]
+        product = ws.cell(2, left).value
+        bound = 1 if product == "DNT" else ws.cell(4, left).value
+        check(0 < price < bound and 0 <= error <= 1e-3,
+              "%s: %s gives price %r and error estimate %r" % (ws.title, formula, price, error))
+        print("%s: %s -> price %.6g, error estimate %.2g" % (ws.title, formula, price, error))
+
+
 def main():
     workbook, generator, xlhost, addin = sys.argv[1:5]
     committed = load_workbook(workbook)
@@ -133,11 +163,14 @@ def main():
         fresh = load_workbook(fresh_path)
     check(content(committed) == content(fresh),
           "%s is not what %s writes: run it and commit the file" % (workbook, generator))
-    check(committed.sheetnames == ["Inputs", "Vanilla", "Barrier", "DNT"], "sheets: %r" % committed.sheetnames)
+    check(committed.sheetnames == ["Inputs", "Vanilla", "Barrier", "DNT", "Price and greeks"],
+          "sheets: %r" % committed.sheetnames)
     settings = check_inputs(committed)
     if len(settings) == 4:
-        for name in committed.sheetnames[1:]:
+        for name in committed.sheetnames[1:4]:
             check_product(committed, committed[name], settings, xlhost, addin)
+    if "Price and greeks" in committed.sheetnames:
+        check_greeks(committed, committed["Price and greeks"], xlhost, addin)
     for f in failures:
         print("FAILED:", f)
     return 1 if failures else 0

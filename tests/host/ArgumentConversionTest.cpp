@@ -75,9 +75,9 @@ TEST(ArgumentConversion, ResultLettersOtherThanARecord) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto results = run.results();
   ASSERT_EQ(results.size(), 3u);
-  EXPECT_EQ(results[0], json::parse(R"({"type":"number","value":3.25})"));
-  EXPECT_EQ(results[1], json::parse(R"({"type":"number","value":1})"));
-  EXPECT_EQ(results[2], json::parse(R"({"type":"number","value":2.5})"));
+  EXPECT_EQ(hosttest::bare(results[0]), json::parse(R"({"type":"number","value":3.25})"));
+  EXPECT_EQ(hosttest::bare(results[1]), json::parse(R"({"type":"number","value":1})"));
+  EXPECT_EQ(hosttest::bare(results[2]), json::parse(R"({"type":"number","value":2.5})"));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ hosttest::Run* OpeningLog::run_ = nullptr;
 TEST_F(OpeningLog, RegistrationCarriesEveryOperandInOrder) {
   ASSERT_EQ(run().status, 0) << run().err;
   const auto registrations = run().logOf("xlfRegister");
-  ASSERT_EQ(registrations.size(), 14u);
+  ASSERT_EQ(registrations.size(), 21u);
   const json expected = {sampleAddinPath(), "sampleArgs", "PCPJB", "T.Args", "text, range, int, number",
                          nullptr, "Sample Category", nullptr, nullptr, "Echoes its arguments",
                          "A text", "A range", "An integer", "A number. "};
@@ -40,7 +40,7 @@ TEST_F(OpeningLog, RegistrationCarriesEveryOperandInOrder) {
 
 TEST_F(OpeningLog, RegistrationIdsDifferAndAMissingProcedureIsRefused) {
   const auto registrations = run().logOf("xlfRegister");
-  ASSERT_EQ(registrations.size(), 14u);
+  ASSERT_EQ(registrations.size(), 21u);
   EXPECT_NE(registrations[0]["result"], registrations[1]["result"]);
   const auto& missing = registrations[12];
   EXPECT_EQ(missing["operands"][1], "noSuchProcedure");
@@ -53,7 +53,7 @@ TEST_F(OpeningLog, TheNameIsAHostTextReleasedThroughFree) {
   EXPECT_EQ(names[0]["operands"], json::array());
   EXPECT_EQ(names[0]["result"], sampleAddinPath());
   const auto frees = run().logOf("xlFree");
-  ASSERT_EQ(frees.size(), 15u);  // one per registration result, then the name
+  ASSERT_EQ(frees.size(), 22u);  // one per registration result, then the name
   EXPECT_EQ(frees.back()["operands"], json::array({sampleAddinPath()}));
   EXPECT_EQ(frees.back()["note"], "released 1 host-owned value");
   EXPECT_EQ(frees.front()["note"], "nothing of the host's to release");
@@ -100,8 +100,13 @@ TEST_F(OpeningLog, LogLinesComeInOrderWithTheEntryPointsAndResults) {
   const long freed = run().find([](const json& l) { return l.value("call", "") == "xlAutoFree"; });
   const long closed = run().find([](const json& l) { return l.value("call", "") == "xlAutoClose"; });
   ASSERT_GE(opened, 0);
+  ASSERT_GE(result, 0);
   EXPECT_LT(opened, result);
-  EXPECT_EQ(lines[static_cast<std::size_t>(result)], json::parse(R"({"type":"text","value":"hello, you"})"));
+  const json& line = lines[static_cast<std::size_t>(result)];
+  EXPECT_EQ(hosttest::bare(line), json::parse(R"({"type":"text","value":"hello, you"})"));
+  EXPECT_EQ(line["index"], 1);
+  EXPECT_EQ(line["formula"], "=T_Text(\"you\")");
+  EXPECT_GE(line["seconds"].get<double>(), 0.0);
   EXPECT_EQ(freed, result + 1);
   EXPECT_EQ(closed, freed + 1);
   EXPECT_EQ(static_cast<std::size_t>(closed) + 1, lines.size());

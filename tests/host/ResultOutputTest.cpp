@@ -36,10 +36,10 @@ TEST(ResultOutput, ScalarResultsInJson) {
   ASSERT_EQ(run.status, 0) << run.err;
   const auto results = run.results();
   ASSERT_EQ(results.size(), 5u);
-  EXPECT_EQ(results[0], json::parse(R"({"type":"error","value":"#N/A"})"));
-  EXPECT_EQ(results[1], json::parse(R"({"type":"error","value":"#ERR99"})"));
-  EXPECT_EQ(results[2], json::parse(R"({"type":"text","value":"hello, "})"));
-  EXPECT_EQ(results[3], json::parse(R"({"type":"number","value":"Infinity"})"));
+  EXPECT_EQ(hosttest::bare(results[0]), json::parse(R"({"type":"error","value":"#N/A"})"));
+  EXPECT_EQ(hosttest::bare(results[1]), json::parse(R"({"type":"error","value":"#ERR99"})"));
+  EXPECT_EQ(hosttest::bare(results[2]), json::parse(R"({"type":"text","value":"hello, "})"));
+  EXPECT_EQ(hosttest::bare(results[3]), json::parse(R"({"type":"number","value":"Infinity"})"));
   EXPECT_EQ(results[4]["value"], std::string(255, 'x')) << "a counted string is read up to its count only";
 }
 

@@ -1,17 +1,26 @@
 // A small add-in for testing the host: worksheet functions of several signatures,
 // written directly against the host's records. It counts its calls and the results
-// the host gives back, and reports the counts through T_Counts.
+// the host gives back, and reports the counts through T_Counts. The functions
+// registered thread-safe ('$') return their results in a slot of the calling
+// thread, as a thread-safe add-in must, and check that each comes back to
+// xlAutoFree on the thread that made it.
 
 #include <pontix/hostInterface.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace pontix::v0_1_0;
@@ -20,9 +29,14 @@ namespace {
 
 Excel4Function excel4 = nullptr;
 Excel4vFunction excel4v = nullptr;
+// The host's abort question, as a thread-safe add-in declares it.
+constexpr int xlAbortNumber = 0x4006;
+
 bool removing = false;
-int calls = 0;
-int autoFrees = 0;
+std::atomic<int> calls{0};
+std::atomic<int> autoFrees{0};
+std::atomic<int> foreignFrees{0};  // results released on another thread than their own
+std::thread::id mainThread;       // the one that opened the add-in
 int opens = 0;
 int closes = 0;
 int removes = 0;
@@ -154,6 +168,21 @@ const std::vector<FunctionEntry>& functions() {
       {"T_Path", "PJ", "T_Path", "keep", "The add-in's path", {"Keep the host's text. "}},
       {"noSuchProcedure", "PJ", "T_Missing", "x", "Not exported", {"x. "}},
       {"T_Unknown", "PZ", "T_Unknown", "x", "A letter the host does not know", {"x. "}},
+      {"T_Safe", "PB$", "T_Safe", "x", "Twice x, the thread's number, whether on the main thread", {"A number. "}},
+      {"T_Unsafe", "PB", "T_Unsafe", "x", "As T_Safe, but not thread-safe", {"A number. "}},
+      {"T_Meet", "PJB$", "T_Meet", "n, seconds", "TRUE once n calls run at the same time",
+       {"How many", "Most seconds to wait. "}},
+      {"T_WaitAbort", "PBCJ$", "T_WaitAbort", "seconds, ready file, ignore",
+       "Asks xlAbort until it answers TRUE or the time is up", {"Most seconds", "File made on starting",
+       "1: go on after TRUE. "}},
+      {"T_Many", "BBBBBBBBBBBBBBBBBBBBB", "T_Many",
+       "a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20",
+       "Adds twenty numbers",
+       {"Number 1", "Number 2", "Number 3", "Number 4", "Number 5", "Number 6", "Number 7", "Number 8",
+        "Number 9", "Number 10", "Number 11", "Number 12", "Number 13", "Number 14", "Number 15", "Number 16",
+        "Number 17", "Number 18", "Number 19", "Number 20. "}},
+      {"T_Settled", "PJ", "T_Settled", "n", "TRUE once n results came back to xlAutoFree", {"How many. "}},
+      {"T_Ansi", "PC", "T_Ansi", "text", "Wraps a text in \x1b[31mterminal\x1b[0m codes", {"A text\r\n. "}},
   };
   return all;
 }
@@ -187,6 +216,7 @@ void registerAll() {
 
 PONTIX_EXPORT int xlAutoOpen() {
   ++opens;
+  mainThread = std::this_thread::get_id();
   if (!bind()) return 0;
   message(true, "Sample: Attaching");
   registerAll();
@@ -209,8 +239,12 @@ PONTIX_EXPORT int xlAutoRemove() {
   return 1;
 }
 
+bool isThreadSlot(const XLOPER* x);
+XLOPER* threadSlot();
+
 PONTIX_EXPORT void xlAutoFree(XLOPER* x) {
   ++autoFrees;
+  if (isThreadSlot(x) && x != threadSlot()) ++foreignFrees;
   if ((x->xltype & xlbitDLLFree) == 0) return;
   if ((x->xltype & xltypeMulti) != 0) {
     const std::size_t n = std::size_t{x->val.array.rows} * x->val.array.columns;
@@ -274,8 +308,135 @@ PONTIX_EXPORT double sampleSum(double a, double b) {
 }
 
 PONTIX_EXPORT XLOPER* T_Counts() {
-  return ownedArray(1, 7, {number(calls), number(autoFrees), number(opens), number(closes), number(removes),
-                           number(unknownFunctionStatus), number(tooManyOperandsStatus)});
+  return ownedArray(1, 8, {number(calls), number(autoFrees), number(opens), number(closes), number(removes),
+                           number(unknownFunctionStatus), number(tooManyOperandsStatus), number(foreignFrees)});
+}
+
+std::mutex slotsLock;
+std::vector<const XLOPER*> slots;  // every thread's slot, to tell them in xlAutoFree
+
+// The result slot of the calling thread: a thread-safe function returns nothing else.
+XLOPER* threadSlot() {
+  thread_local XLOPER* mine = [] {
+    static thread_local XLOPER slot{};
+    const std::lock_guard lock(slotsLock);
+    slots.push_back(&slot);
+    return &slot;
+  }();
+  return mine;
+}
+
+bool isThreadSlot(const XLOPER* x) {
+  const std::lock_guard lock(slotsLock);
+  return std::find(slots.begin(), slots.end(), x) != slots.end();
+}
+
+// A small number for each thread that calls, from 1 in the order of first calls.
+int threadNumber() {
+  static std::atomic<int> last{0};
+  thread_local const int mine = ++last;
+  return mine;
+}
+
+// {2x, the thread's number, TRUE on the main thread}, owned by the add-in. It asks
+// for the add-in's name and gives it back, so that the host hears from every thread.
+XLOPER* tagged(double x) {
+  ++calls;
+  XLOPER path = missing();
+  excel4(xlGetName, &path, 0);
+  excel4(xlFree, nullptr, 1, &path);
+  XLOPER* slot = threadSlot();
+  auto* block = static_cast<XLOPER*>(std::malloc(3 * sizeof(XLOPER)));
+  block[0] = number(2 * x);
+  block[1] = number(threadNumber());
+  block[2] = logical(std::this_thread::get_id() == mainThread);
+  *slot = XLOPER{};
+  slot->val.array.lparray = block;
+  slot->val.array.rows = 1;
+  slot->val.array.columns = 3;
+  slot->xltype = xltypeMulti | xlbitDLLFree;
+  return slot;
+}
+
+PONTIX_EXPORT XLOPER* T_Safe(double x) { return tagged(x); }
+PONTIX_EXPORT XLOPER* T_Unsafe(double x) { return tagged(x); }
+
+// The calls are met in groups of n by their order of arrival: each waits, at most
+// the seconds given, until its group is complete. Only n threads at once complete one.
+PONTIX_EXPORT XLOPER* T_Meet(std::int32_t n, double seconds) {
+  ++calls;
+  static std::mutex m;
+  static std::condition_variable arrivedMore;
+  static long arrived = 0;
+  bool met = false;
+  {
+    std::unique_lock lock(m);
+    const long group = n > 0 ? (arrived / n + 1) * n : 0;
+    ++arrived;
+    arrivedMore.notify_all();
+    met = arrivedMore.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return arrived >= group; });
+  }
+  XLOPER* slot = threadSlot();
+  *slot = logical(met);
+  return slot;
+}
+
+// Asks xlAbort every millisecond until it answers TRUE (unless ignore is 1) or the
+// seconds are up; {TRUE when it said so, the seconds waited, the status of the last question}.
+PONTIX_EXPORT XLOPER* T_WaitAbort(double seconds, const char* readyFile, std::int32_t ignore) {
+  ++calls;
+  if (readyFile[0] != '\0') {
+    if (std::FILE* ready = std::fopen(readyFile, "w")) std::fclose(ready);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  bool aborted = false;
+  int status = -1;
+  while (elapsed() < seconds) {
+    XLOPER answer = missing();
+    status = excel4(xlAbortNumber, &answer, 0);
+    if (answer.xltype == xltypeBool && answer.val.xbool != 0) {
+      aborted = true;
+      if (ignore != 1) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  XLOPER* slot = threadSlot();
+  auto* block = static_cast<XLOPER*>(std::malloc(3 * sizeof(XLOPER)));
+  block[0] = logical(aborted);
+  block[1] = number(elapsed());
+  block[2] = number(status);
+  *slot = XLOPER{};
+  slot->val.array.lparray = block;
+  slot->val.array.rows = 1;
+  slot->val.array.columns = 3;
+  slot->xltype = xltypeMulti | xlbitDLLFree;
+  return slot;
+}
+
+// Waits, at most ten seconds, until n results have come back; then T_Counts counts
+// every call before it, wherever the host ran them.
+PONTIX_EXPORT XLOPER* T_Settled(std::int32_t n) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (autoFrees < n && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  result = logical(autoFrees >= n);
+  return &result;
+}
+
+PONTIX_EXPORT double T_Many(double a1, double a2, double a3, double a4, double a5, double a6, double a7, double a8,
+                            double a9, double a10, double a11, double a12, double a13, double a14, double a15,
+                            double a16, double a17, double a18, double a19, double a20) {
+  ++calls;
+  return a1 + a2 + a3 + a4 + a5 + a6 + a7 + a8 + a9 + a10 + a11 + a12 + a13 + a14 + a15 + a16 + a17 + a18 + a19 +
+         a20;
+}
+
+// Terminal codes around the text: a colour, the 8-bit introducer in UTF-8, a bell,
+// and the line break the add-in's messages end with.
+PONTIX_EXPORT XLOPER* T_Ansi(const char* s) {
+  ++calls;
+  return ownedText("\x1b[31m" + std::string(s) + "\xc2\x9b" "2J\x07\n");
 }
 
 PONTIX_EXPORT XLOPER* T_Mixed() {

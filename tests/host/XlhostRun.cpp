@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,12 +43,21 @@ std::string sampleAddinPath() {
   return resolved;
 }
 
-Run runHost(const std::vector<std::string>& arguments) {
-  const std::string outPath = temporaryPath("stdout");
-  const std::string errPath = temporaryPath("stderr");
+namespace {
+
+std::atomic<int> runs{0};
+
+// Starts xlhost with its output going to files; returns its process id.
+int spawnHost(const std::vector<std::string>& arguments, const std::string& input, std::string& inPath,
+              std::string& outPath, std::string& errPath) {
+  const std::string tag = std::to_string(++runs);
+  inPath = temporaryPath("stdin-" + tag);
+  outPath = temporaryPath("stdout-" + tag);
+  errPath = temporaryPath("stderr-" + tag);
+  { std::ofstream(inPath, std::ios::binary) << input; }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
@@ -59,13 +71,18 @@ Run runHost(const std::vector<std::string>& arguments) {
   const int spawned = posix_spawn(&pid, XLHOST_PROGRAM, &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " XLHOST_PROGRAM);
+  return pid;
+}
+
+Run collect(int pid, const std::string& inPath, const std::string& outPath, const std::string& errPath) {
   int wstatus = 0;
   waitpid(pid, &wstatus, 0);
-
   Run run;
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  run.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   run.out = readFile(outPath);
   run.err = readFile(errPath);
+  std::remove(inPath.c_str());
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());
   if (run.err.find("Sanitizer") != std::string::npos) ADD_FAILURE() << "xlhost under the sanitizer:\n" << run.err;
@@ -75,6 +92,58 @@ Run runHost(const std::vector<std::string>& arguments) {
     if (!parsed.is_discarded()) run.lines.push_back(parsed);
   }
   return run;
+}
+
+// Generous: a sanitizer build on a busy machine starts slowly.
+bool await(const std::function<bool()>& test) {
+  for (int k = 0; k < 30000; ++k) {
+    if (test()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+}  // namespace
+
+Run runHost(const std::vector<std::string>& arguments, const std::string& input) {
+  std::string inPath, outPath, errPath;
+  const int pid = spawnHost(arguments, input, inPath, outPath, errPath);
+  return collect(pid, inPath, outPath, errPath);
+}
+
+RunningHost::RunningHost(const std::vector<std::string>& arguments) {
+  pid_ = spawnHost(arguments, "", inPath_, outPath_, errPath_);
+}
+
+RunningHost::~RunningHost() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    collect(pid_, inPath_, outPath_, errPath_);
+  }
+}
+
+void RunningHost::signal(int number) const {
+  if (pid_ > 0) kill(pid_, number);
+}
+std::string RunningHost::errorSoFar() const { return readFile(errPath_); }
+
+bool RunningHost::awaitError(const std::string& text) const {
+  return await([&] { return errorSoFar().find(text) != std::string::npos; });
+}
+
+Run RunningHost::finish() {
+  const int pid = pid_;
+  pid_ = -1;
+  return collect(pid, inPath_, outPath_, errPath_);
+}
+
+bool awaitFile(const std::string& path) {
+  return await([&] { return access(path.c_str(), F_OK) == 0; });
+}
+
+nlohmann::json bare(nlohmann::json result) {
+  for (const char* key : {"index", "formula", "seconds"}) result.erase(key);
+  return result;
 }
 
 Run runSample(const std::vector<std::string>& options, const std::vector<std::string>& formulas) {

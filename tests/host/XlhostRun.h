@@ -10,6 +10,7 @@ namespace hosttest {
 
 struct Run {
   int status = -1;  // exit status, or -1 when the program did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
   std::vector<nlohmann::json> lines;  // stdout parsed line by line, when it is JSON
@@ -27,10 +28,37 @@ struct Run {
   }
 };
 
-// xlhost with the arguments as given (no add-in added).
-Run runHost(const std::vector<std::string>& arguments);
+// xlhost with the arguments as given (no add-in added), reading input on its standard input.
+Run runHost(const std::vector<std::string>& arguments, const std::string& input = "");
 // xlhost --json [options] SAMPLE formulas...
 Run runSample(const std::vector<std::string>& options, const std::vector<std::string>& formulas);
+
+// A result line without what every one carries: "index", "formula" and "seconds".
+nlohmann::json bare(nlohmann::json result);
+
+// xlhost running while the test acts on it.
+class RunningHost {
+ public:
+  explicit RunningHost(const std::vector<std::string>& arguments);
+  ~RunningHost();
+  RunningHost(const RunningHost&) = delete;
+  RunningHost& operator=(const RunningHost&) = delete;
+
+  void signal(int number) const;
+  std::string errorSoFar() const;
+  // Waits until the error output holds text, at most thirty seconds; false when it never does.
+  bool awaitError(const std::string& text) const;
+  Run finish();  // waits for the end and collects the output
+
+ private:
+  int pid_ = -1;
+  std::string outPath_;
+  std::string errPath_;
+  std::string inPath_;
+};
+
+// Waits until a file exists, at most thirty seconds; false when it never does.
+bool awaitFile(const std::string& path);
 
 std::string sampleAddinPath();  // the sample add-in's full path
 std::string temporaryPath(const std::string& name);

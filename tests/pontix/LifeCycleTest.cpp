@@ -40,7 +40,7 @@ void expectOperands(const Call& call, const std::vector<Expected>& expected) {
 
 std::vector<Expected> registrationOf(const std::string& key, const FunctionInfo& info) {
   std::vector<Expected> operands = {text(fakehost::libraryPath), text(key),       text(info.typeText),
-                                    text(info.name),             text(info.argumentTypes), missing(),
+                                    text(info.name),             text(info.argumentNames), missing(),
                                     text("Pontix Test Addin"),   missing(),       missing(),
                                     text(info.description)};
   for (std::size_t k = 0; k < info.argumentHelp.size(); ++k) {
@@ -171,6 +171,41 @@ TEST_F(EntryPoints, XlAutoOpenRegistersEveryEntryWithItsOperands) {
   });
   ASSERT_NE(none, calls.end());
   EXPECT_EQ(none->operands.size(), 10u);
+}
+
+TEST_F(EntryPoints, XlAutoOpenRegistersNamedArgumentsAndThreadSafety) {
+  EXPECT_EQ(xlAutoOpen(), 1);
+  const auto& calls = fakehost::calls();
+  const auto named = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
+    return call.function == xlfRegister && call.operands.size() > 1 && call.operands[1].text == "X_Named";
+  });
+  ASSERT_NE(named, calls.end());
+  expectOperands(*named, {text("C:\\Addins\\brantel.xll"),
+                          text("X_Named"),
+                          text("PCPPJBBBB$"),
+                          text("X_Named"),
+                          text("product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate"),
+                          missing(),
+                          text("Pontix Test Addin"),
+                          missing(),
+                          missing(),
+                          text("Prices with greeks"),
+                          text("Vanilla, Barrier or DNT"),
+                          text("Spot, rate and the rest"),
+                          text("Omitted, a tolerance or a grid"),
+                          text("1 for a call"),
+                          text("Strike"),
+                          text("Lower barrier"),
+                          text("Upper barrier"),
+                          text("Rebate. ")});
+
+  const auto namedOne = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
+    return call.function == xlfRegister && call.operands.size() > 1 && call.operands[1].text == "X_NamedOne";
+  });
+  ASSERT_NE(namedOne, calls.end());
+  expectOperands(*namedOne, {text("C:\\Addins\\brantel.xll"), text("X_NamedOne"), text("PB"), text("X_NamedOne"),
+                             text("x"), missing(), text("Pontix Test Addin"), missing(), missing(), text(""),
+                             text("Any number. ")});
 }
 
 TEST_F(EntryPoints, XlAutoOpenTwiceRegistersEverythingTwiceAlike) {

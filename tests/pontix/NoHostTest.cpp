@@ -63,6 +63,8 @@ TEST(NoHost, EntryPointsSwallowTheFailure) {
   EXPECT_EQ(text.xltype, xltypeMissing);
 }
 
+TEST(NoHost, NoStopIsRequestedWithoutABinding) { EXPECT_FALSE(abortRequested()); }
+
 TEST(NoHost, AStatusMessageRaisesTheFailure) {
   try {
     const StatusMessage message("%s", "never shown");
@@ -92,7 +94,8 @@ TEST(NoHostDeathTest, AHostLibraryWithoutExcel4vIsRefused) {
           std::exit(2);
         }
         const bool refused = endsWith(bindingFailure(), expectedFailure("Failed to get Excel4v function address"));
-        std::exit(refused ? 0 : 1);
+        // Its Excel4 says the user asked to stop; without a binding that is not asked.
+        std::exit(refused && !abortRequested() ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

@@ -15,6 +15,13 @@ std::vector<Call> recorded;
 std::set<const void*> texts;
 std::set<std::string> refused;
 double nextRegistration = 1;
+int abortStatus = xlretSuccess;
+XLOPER abortAnswer = [] {
+  XLOPER answer{};
+  answer.xltype = xltypeBool;
+  answer.val.xbool = 0;
+  return answer;
+}();
 
 Operand capture(const XLOPER* value) {
   Operand operand;
@@ -93,6 +100,11 @@ int answer(int function, XLOPER* result, int count, XLOPER** operands, bool vect
         result->xltype = xltypeNum;
       }
       return xlretSuccess;
+    case xlAbort:
+      if (result != nullptr) {
+        *result = abortAnswer;
+      }
+      return abortStatus;
     case xlcMessage:
       if (result != nullptr) {
         result->val.xbool = 1;
@@ -113,6 +125,11 @@ void clearCalls() { recorded.clear(); }
 int outstandingTexts() { return static_cast<int>(texts.size()); }
 
 void refuseRegistration(const std::string& procedure) { refused.insert(procedure); }
+
+void answerAbort(int status, const XLOPER& answer) {
+  abortStatus = status;
+  abortAnswer = answer;
+}
 
 }  // namespace fakehost
 

@@ -1,7 +1,8 @@
 #pragma once
 // An in-process stand-in for the host's callback library: it offers Excel4 and
 // Excel4v, records every call with copies of its operands, and fills results
-// as the host does (xlGetName gives a host-owned text that only xlFree gives back).
+// as the host does (xlGetName gives a host-owned text that only xlFree gives
+// back; xlAbort a logical).
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,10 @@ int outstandingTexts();
 
 // xlfRegister of this procedure answers a failure status.
 void refuseRegistration(const std::string& procedure);
+
+// What xlAbort answers from now on: this status, with this record as its result
+// (to start with, success and the logical FALSE).
+void answerAbort(int status, const pontix::v0_1_0::XLOPER& answer);
 
 // What xlGetName answers.
 inline constexpr const char* libraryPath = "C:\\Addins\\brantel.xll";

@@ -5,7 +5,14 @@
 using pontix::v0_1_0::XLOPER;
 
 #ifdef OFFER_EXCEL4
-extern "C" int Excel4(int, XLOPER*, int, ...) { return 0; }
+// Says the user asked to stop: a kit that used it without a binding would see so.
+extern "C" int Excel4(int function, XLOPER* result, int, ...) {
+  if (function == pontix::v0_1_0::xlAbort && result != nullptr) {
+    result->xltype = pontix::v0_1_0::xltypeBool;
+    result->val.xbool = 1;
+  }
+  return 0;
+}
 #endif
 
 #ifdef OFFER_EXCEL4V

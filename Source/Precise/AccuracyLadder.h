@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Precise/Extrapolation.h"
+#include "Precise/PriceAndGreeks.h"
+
+namespace Tarvik {
+
+class Product;
+struct HestonParams;
+
+// The adaptive pricing and what it went through, for the caller and the tests.
+struct LadderReport {
+  PriceAndGreeks result;
+  std::vector<Rung> rungs;
+  LadderEstimate estimate;
+  std::int64_t work = 0;  // node-steps over all rungs
+};
+
+// Prices on ever finer grids of one family, from coarse, until the error
+// estimate of the extrapolation ladder is at most `tolerance`. Raises the
+// accuracy text when the next rung would take the work past maxNodeSteps.
+LadderReport priceToTolerance(const Product& product, const HestonParams& params, double tolerance,
+                              const StopQuery& stopRequested, std::int64_t maxNodeSteps);
+
+}  // namespace Tarvik

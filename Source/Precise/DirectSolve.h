@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include <Eigen/Core>
+
+#include "Precise/SchemeOptions.h"
+#include "Precise/SystemAssembly.h"
+
+namespace Tarvik {
+
+// A matrix factorised once, then solved for many right-hand sides.
+class DirectSolve {
+ public:
+  virtual ~DirectSolve() = default;
+  virtual void solve(const Eigen::VectorXd& rhs, Eigen::VectorXd& x) const = 0;
+};
+
+// Raises "the pricing matrix is singular" when the factorisation fails.
+std::unique_ptr<DirectSolve> makeDirectSolve(const CsrMatrix& matrix, DirectSolver kind);
+
+// The band LU with partial pivoting; the band is read off the matrix.
+std::unique_ptr<DirectSolve> makeBandedSolve(const CsrMatrix& matrix);
+
+}  // namespace Tarvik

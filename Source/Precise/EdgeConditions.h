@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+#include <Eigen/Core>
+
+#include "Precise/SchemeOptions.h"
+#include "Precise/SystemAssembly.h"
+
+namespace Tarvik {
+
+class Product;
+struct HestonParams;
+
+// The products' edges on one grid. Both log-spot edges hold fixed values: the
+// far-field value for a vanilla, the rebate (paid at the hit, so not
+// discounted) for a knock-out and 0 for the no-touch. The variance-0 edge needs
+// none (the diffusion vanishes there). On the highest-variance edge a vanilla's
+// normal flux σ²/2·v·∂u/∂v is taken from the far-field value; a barrier
+// product's is 0 (it is nearly knocked out at such variances).
+class EdgeConditions {
+ public:
+  EdgeConditions(const Product& product, const HestonParams& params, const SpatialSystem& system,
+                 const SchemeOptions& options);
+
+  const std::vector<int>& fixedNodes() const { return nodes; }
+  // The fixed values at time to maturity tau, in the order of fixedNodes().
+  void fixedValues(double tau, std::vector<double>& values) const;
+  // rhs += weight × the edge load at tau.
+  void addLoad(double tau, double weight, Eigen::VectorXd& rhs) const;
+
+ private:
+  const Product* product;
+  const HestonParams* params;
+  const SpatialSystem* system;
+  std::vector<int> nodes;
+  bool vanilla;
+  bool farFieldFlux;
+};
+
+}  // namespace Tarvik

@@ -1,0 +1,115 @@
+#include "Precise/Extrapolation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Tarvik {
+
+namespace {
+
+// The scheme is second order; observed orders in this band are taken as its own.
+constexpr double schemeOrder = 2.0;
+constexpr double lowestOrder = 1.6;
+constexpr double highestOrder = 3.2;
+
+double spacing(const Rung& r) { return 1.0 / static_cast<double>(r.multiple); }
+
+double ratioOf(const Rung& coarse, const Rung& fine) {
+  return static_cast<double>(fine.multiple) / static_cast<double>(coarse.multiple);
+}
+
+double extrapolate(double coarse, double fine, double ratio, double order) {
+  return fine + (fine - coarse) / (std::pow(ratio, order) - 1.0);
+}
+
+NodeGreeks extrapolated(const Rung& coarse, const Rung& fine, double order) {
+  const double ratio = ratioOf(coarse, fine);
+  NodeGreeks g;
+  g.price = extrapolate(coarse.values.price, fine.values.price, ratio, order);
+  g.delta = extrapolate(coarse.values.delta, fine.values.delta, ratio, order);
+  g.gamma = extrapolate(coarse.values.gamma, fine.values.gamma, ratio, order);
+  g.vega = extrapolate(coarse.values.vega, fine.values.vega, ratio, order);
+  g.theta = extrapolate(coarse.values.theta, fine.values.theta, ratio, order);
+  return g;
+}
+
+bool usable(double order) { return order >= lowestOrder && order <= highestOrder; }
+
+}  // namespace
+
+double observedOrder(const Rung& a, const Rung& b, const Rung& c) {
+  const double d1 = a.values.price - b.values.price;
+  const double d2 = b.values.price - c.values.price;
+  if (!(d1 * d2 > 0.0)) {
+    return 0.0;
+  }
+  const double target = d1 / d2;
+  const double h0 = spacing(a);
+  const double h1 = spacing(b);
+  const double h2 = spacing(c);
+  auto ratioAt = [&](double p) {
+    return (std::pow(h0, p) - std::pow(h1, p)) / (std::pow(h1, p) - std::pow(h2, p));
+  };
+  double lo = 0.25;
+  double hi = 8.0;
+  if (target <= ratioAt(lo) || target >= ratioAt(hi)) {
+    return 0.0;
+  }
+  for (int i = 0; i < 100; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    if (ratioAt(mid) < target) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs) {
+  LadderEstimate e;
+  const std::size_t n = rungs.size();
+  e.error = std::numeric_limits<double>::infinity();
+  if (n == 0) {
+    return e;
+  }
+  const Rung& last = rungs[n - 1];
+  e.values = last.values;
+  if (n == 1) {
+    return e;
+  }
+  const Rung& before = rungs[n - 2];
+  e.error = std::fabs(last.values.price - before.values.price);
+  if (n == 2) {
+    return e;
+  }
+  const Rung& first = rungs[n - 3];
+  e.trusted = true;
+  // Without a stable order the differences do not bound the error; twice the
+  // larger of the last two is the margin kept.
+  e.error = 2.0 * std::max(e.error, std::fabs(before.values.price - first.values.price));
+  e.order = observedOrder(first, before, last);
+  if (!usable(e.order)) {
+    return e;
+  }
+  // One order may be chance (the coarsest rungs are far from the limit): the
+  // order of the three rungs before must agree.
+  if (n == 3) {
+    e.trusted = false;
+    return e;
+  }
+  if (!usable(observedOrder(rungs[n - 4], first, before))) {
+    return e;
+  }
+  const NodeGreeks now = extrapolated(before, last, schemeOrder);
+  const NodeGreeks earlier = extrapolated(first, before, schemeOrder);
+  // The change from the rung before may be small by chance: twice it, plus a
+  // fiftieth of the correction made (which covers the order's drift from 2).
+  e.values = now;
+  e.error = 2.0 * std::fabs(now.price - earlier.price) + 0.02 * std::fabs(now.price - last.values.price);
+  e.extrapolated = true;
+  return e;
+}
+
+}  // namespace Tarvik

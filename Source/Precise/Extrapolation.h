@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Precise/ReadOff.h"
+
+namespace Tarvik {
+
+// One rung of the ladder: the grid's multiple of the unit (its spacings and
+// step scale as 1/multiple) and what it gave.
+struct Rung {
+  std::int32_t multiple = 0;
+  NodeGreeks values;
+};
+
+// What the rungs so far say about the price.
+struct LadderEstimate {
+  NodeGreeks values;      // the best values: extrapolated when the order is stable
+  double error = 0.0;     // the estimate of the price's error (infinite with one rung)
+  double order = 0.0;     // the order observed over the last three rungs (0 when unknown)
+  bool extrapolated = false;
+  // False until three rungs have been compared: two may agree by chance.
+  bool trusted = false;
+};
+
+// The order p with (P0 - P1)/(P1 - P2) = (h0^p - h1^p)/(h1^p - h2^p), h = 1/multiple;
+// 0 when the differences change sign or vanish, or p is outside (0.25, 8).
+double observedOrder(const Rung& a, const Rung& b, const Rung& c);
+
+// The scheme is second order. Where the orders observed over the last two
+// triples of rungs are both near 2, the price (and the greeks) are extrapolated
+// from the last two rungs with order 2, and the error is estimated by twice the
+// extrapolation's change from the rung before plus a fiftieth of the
+// correction. Otherwise the finest price
+// stands and the estimate is twice the larger of the last two plain
+// differences (one of them may be small where the error changes sign). Two
+// rungs, or three with an order near 2, are not trusted yet.
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs);
+
+}  // namespace Tarvik

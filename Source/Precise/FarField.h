@@ -1,0 +1,18 @@
+#pragma once
+
+#include "products/HestonParams.h"
+
+namespace Tarvik {
+
+// Far from the money a vanilla's value under the model is close to the
+// Black-Scholes value with the variance's expected mean over the remaining
+// life, θ + (v - θ)·(1 - exp(-κτ))/(κτ). The vanilla's far edges take it.
+struct FarFieldValue {
+  double value = 0.0;
+  double varianceDerivative = 0.0;  // dV/dv through the mean variance
+};
+
+FarFieldValue farFieldValue(const HestonParams& params, double strike, bool put, double variance, double logSpot,
+                            double tau);
+
+}  // namespace Tarvik

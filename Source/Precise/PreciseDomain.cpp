@@ -1,0 +1,98 @@
+#include "Precise/PreciseDomain.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "products/HestonParams.h"
+#include "products/Product.h"
+
+namespace Tarvik {
+
+namespace {
+
+// A variance of the order of the largest the model meets before maturity, for
+// the spot's standard deviation.
+double typicalVariance(const HestonParams& params, double maturity) {
+  const double e = std::exp(-params.kappa * maturity);
+  const double mean = (params.v0 - params.theta) * e + params.theta;
+  return std::max({params.v0, params.theta, mean, 1e-4});
+}
+
+KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, const GridUnit& unit,
+                        const DomainShape& shape, double x0, double xK, bool withStrike, bool& strikeOnNode) {
+  const double T = product.maturity;
+  const double sd = std::sqrt(typicalVariance(params, T) * T);
+  double lower = 0.0;
+  double upper = 0.0;
+  if (kindOf(product) == ProductKind::vanilla) {
+    const double forward = x0 + (params.rate - params.dividend) * T;
+    lower = std::min(x0, forward) - shape.logSpotHalfWidth * sd;
+    upper = std::max(x0, forward) + shape.logSpotHalfWidth * sd;
+  } else {
+    lower = std::log(product.lowerBarrier);
+    upper = std::log(product.upperBarrier);
+  }
+  const double width = shape.logSpotPeakShare * std::min(sd, upper - lower);
+  std::vector<GridPeak> peaks;
+  if (shape.peaks) {
+    peaks.push_back({x0, width});
+  }
+  std::vector<double> keys{x0};
+  const bool strikeInside = withStrike && xK > lower && xK < upper;
+  if (strikeInside) {
+    if (shape.peaks) {
+      peaks.push_back({xK, width});
+    }
+    keys.push_back(xK);
+  }
+  if (shape.peaks && kindOf(product) != ProductKind::vanilla) {
+    peaks.push_back({lower, width});
+    peaks.push_back({upper, width});
+  }
+  KeyedGridMap map(lower, upper, peaks, shape.background, keys, unit.logSpotIntervals);
+  strikeOnNode = strikeInside;
+  return map;
+}
+
+}  // namespace
+
+double varianceTop(const HestonParams& params, double maturity) {
+  const double kappa = params.kappa;
+  const double sigma2 = params.sigma * params.sigma;
+  const double e = std::exp(-kappa * maturity);
+  const double high = std::max({params.v0, params.theta, 1e-3});
+  // Standard deviation of the variance at maturity, started from the higher of
+  // v0 and θ: an upper estimate over the whole life.
+  const double spread2 = (params.theta * sigma2 / (2.0 * kappa) * (1.0 - e) + high * sigma2 / kappa * e) * (1.0 - e);
+  return std::max(high + 8.0 * std::sqrt(spread2), 3.0 * high);
+}
+
+PreciseDomain preciseDomain(const Product& product, const HestonParams& params, const GridUnit& unit,
+                            const DomainShape& shape) {
+  const double top = shape.topScale * varianceTop(params, product.maturity);
+  const double v0 = params.v0;
+  // Near v = 0 and v0 the solution bends most; the peaks' width follows the
+  // variances the model lives at, not the far top.
+  const double vWidth = shape.variancePeakShare * std::min(top, 5.0 * std::max({v0, params.theta, 1e-3}));
+  std::vector<GridPeak> variancePeaks;
+  if (shape.peaks) {
+    variancePeaks = {{0.0, vWidth}, {v0, vWidth}};
+  }
+  KeyedGridMap variance(0.0, top, variancePeaks, shape.background, {v0}, unit.varianceIntervals);
+
+  const double x0 = std::log(params.spot);
+  const double xK = std::log(product.strike);
+  const bool strikeMatters = kindOf(product) != ProductKind::noTouch;
+  bool strikeOnNode = false;
+  KeyedGridMap logSpot = logSpotMap(product, params, unit, shape, x0, xK, strikeMatters, strikeOnNode);
+  // A strike so near another key point that its segment would get less than
+  // half an interval of the coarsest grid would squeeze a cell; it then lies
+  // inside a cell and the averaged payoff takes care of its kink.
+  if (strikeOnNode && logSpot.smallestUnitShare() < 0.5) {
+    logSpot = logSpotMap(product, params, unit, shape, x0, xK, false, strikeOnNode);
+  }
+  return PreciseDomain{variance, logSpot, v0, x0, xK, strikeOnNode};
+}
+
+}  // namespace Tarvik

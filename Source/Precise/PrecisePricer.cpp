@@ -1,0 +1,77 @@
+#include "Precise/PrecisePricer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Precise/AccuracyLadder.h"
+#include "Precise/PreciseDomain.h"
+#include "Precise/SingleGridPricing.h"
+#include "VecMat/ErrorText.h"
+#include "products/DoubleBarrier.h"
+#include "products/HestonParams.h"
+#include "products/Product.h"
+
+namespace Tarvik {
+
+namespace {
+
+PriceAndGreeks resultOf(const NodeGreeks& values, double error, const GridSize& grid) {
+  PriceAndGreeks r;
+  r.price = values.price;
+  r.delta = values.delta;
+  r.gamma = values.gamma;
+  r.vega = values.vega;
+  r.theta = values.theta;
+  r.error = error;
+  r.grid = grid;
+  return r;
+}
+
+bool knockedOut(const Product& product, const HestonParams& params) {
+  return kindOf(product) != ProductKind::vanilla &&
+         !(params.spot > product.lowerBarrier && params.spot < product.upperBarrier);
+}
+
+PriceAndGreeks priceFixedGrid(const Product& product, const HestonParams& params, const GridSize& grid,
+                              const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
+  const SchemeOptions options;
+  if (grid.varianceIntervals < 2 || grid.logSpotIntervals < 4 || grid.timeSteps < 4) {
+    raiseError("the grid is too small: at least 2 variance intervals, 4 log-spot intervals and 4 time steps");
+  }
+  // The companion grid of half the sizes gives the error estimate.
+  const GridSize half{std::max(2, grid.varianceIntervals / 2), std::max(4, grid.logSpotIntervals / 2),
+                      std::max(4, grid.timeSteps / 2)};
+  const std::int64_t work = gridWork(grid, options) + gridWork(half, options);
+  if (work > maxNodeSteps) {
+    raiseError("the grid is too large: " + std::to_string(work) + " node-steps, limit " + std::to_string(maxNodeSteps));
+  }
+  const GridUnit unit;
+  const PreciseDomain domain = preciseDomain(product, params, unit);
+  const GridPricing coarse = priceOnGrid(product, params, domain, half, 0, options, stopRequested);
+  const GridPricing fine = priceOnGrid(product, params, domain, grid, 0, options, stopRequested);
+  // Order 2 over the ratio of the log-spot intervals, the finest direction.
+  const double ratio = static_cast<double>(fine.grid.logSpotIntervals) / coarse.grid.logSpotIntervals;
+  const double error = std::fabs(fine.values.price - coarse.values.price) / (ratio * ratio - 1.0);
+  return resultOf(fine.values, error, fine.grid);
+}
+
+}  // namespace
+
+PriceAndGreeks pricePrecise(const Product& product, const HestonParams& params, const AccuracyGoal& goal,
+                            const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
+  if (knockedOut(product, params)) {
+    PriceAndGreeks r;
+    r.price = kindOf(product) == ProductKind::barrier ? static_cast<const DoubleBarrier&>(product).rebate : 0.0;
+    return r;
+  }
+  if (goal.fixedGrid) {
+    return priceFixedGrid(product, params, goal.grid, stopRequested, maxNodeSteps);
+  }
+
+  return priceToTolerance(product, params, goal.tolerance, stopRequested, maxNodeSteps).result;
+}
+
+}  // namespace Tarvik

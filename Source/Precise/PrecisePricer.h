@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+
+#include "Precise/PriceAndGreeks.h"
+
+namespace Tarvik {
+
+class Product;
+struct HestonParams;
+
+// Prices product under params to the goal; greeks from the same solution.
+// A barrier product whose spot is not strictly inside the corridor is already
+// knocked out: the rebate for the knock-out, 0 for the no-touch, error 0.
+PriceAndGreeks pricePrecise(const Product& product, const HestonParams& params, const AccuracyGoal& goal,
+                            const StopQuery& stopRequested, std::int64_t maxNodeSteps);
+
+}  // namespace Tarvik

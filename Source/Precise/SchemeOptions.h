@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Tarvik {
+
+// Which diagonal cuts each grid cell into its two triangles.
+enum class CellDiagonal : std::int32_t { followCorrelation, falling, rising };
+
+enum class DirectSolver : std::int32_t { sparseLuColamd, sparseLuNatural, banded };
+
+// The choices of the scheme that its tests switch one at a time, to show what
+// each is for; the pricing uses the defaults.
+struct SchemeOptions {
+  // Implicit-Euler half steps before Crank-Nicolson (each pair covers one step).
+  std::int32_t eulerHalfSteps = 4;
+  // The highest-variance edge: its cross flux in the matrix and the normal flux
+  // of the far-field value in the load; with both off the edge is flux-free.
+  bool topCrossFlux = true;
+  bool topFarFieldFlux = true;
+  // Payoff averaged over each node's cell rather than sampled at the node.
+  bool averagedPayoff = true;
+  DirectSolver solver = DirectSolver::sparseLuColamd;
+  CellDiagonal diagonal = CellDiagonal::followCorrelation;
+};
+
+}  // namespace Tarvik

@@ -1,0 +1,44 @@
+#include "Precise/SingleGridPricing.h"
+
+#include "Precise/EdgeConditions.h"
+#include "Precise/KeyedGrid.h"
+#include "Precise/SystemAssembly.h"
+#include "Precise/TerminalValues.h"
+#include "Precise/TimeMarch.h"
+#include "products/HestonParams.h"
+#include "products/Product.h"
+
+namespace Tarvik {
+
+GridSize unitGrid(const PreciseDomain& domain, const GridUnit& unit, std::int32_t multiple) {
+  return GridSize{domain.variance.unitIntervals() * multiple, domain.logSpot.unitIntervals() * multiple,
+                  unit.timeSteps * multiple};
+}
+
+std::int64_t gridWork(const GridSize& grid, const SchemeOptions& options) {
+  const std::int64_t nodes =
+      (static_cast<std::int64_t>(grid.varianceIntervals) + 1) * (static_cast<std::int64_t>(grid.logSpotIntervals) + 1);
+  return nodes * (static_cast<std::int64_t>(grid.timeSteps) + options.eulerHalfSteps / 2);
+}
+
+GridPricing priceOnGrid(const Product& product, const HestonParams& params, const PreciseDomain& domain,
+                        const GridSize& grid, std::int32_t multiple, const SchemeOptions& options,
+                        const StopQuery& stopRequested) {
+  const std::vector<double> variance =
+      multiple > 0 ? domain.variance.grid(multiple) : domain.variance.gridWithIntervals(grid.varianceIntervals);
+  const std::vector<double> logSpot =
+      multiple > 0 ? domain.logSpot.grid(multiple) : domain.logSpot.gridWithIntervals(grid.logSpotIntervals);
+  const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal);
+  const EdgeConditions edges(product, params, system, options);
+  const MarchResult march = marchToToday(system, edges, terminalValues(product, system, options), product.maturity,
+                                         grid.timeSteps, options, stopRequested);
+  GridPricing result;
+  result.values = readOff(system, march, nodeIndexOf(variance, domain.v0), nodeIndexOf(logSpot, domain.logSpot0),
+                          params.spot, params.v0);
+  result.grid = GridSize{static_cast<std::int32_t>(variance.size() - 1), static_cast<std::int32_t>(logSpot.size() - 1),
+                         grid.timeSteps};
+  result.work = gridWork(result.grid, options);
+  return result;
+}
+
+}  // namespace Tarvik

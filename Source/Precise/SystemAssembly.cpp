@@ -1,0 +1,123 @@
+#include "Precise/SystemAssembly.h"
+
+#include <array>
+#include <cmath>
+
+#include <Eigen/SparseCore>
+
+namespace Tarvik {
+
+namespace {
+
+using Triplet = Eigen::Triplet<double, int>;
+
+// One triangle's nodes as (variance, log-spot) indices.
+struct Triangle {
+  std::array<std::size_t, 3> j;
+  std::array<std::size_t, 3> k;
+};
+
+// Element mass and stiffness of the P1 triangle, the variance frozen at the
+// element's mean: the equation in divergence form, v·D∇u with
+// D = [[σ²/2, ρσ/2], [ρσ/2, 1/2]], and the first-order terms left over,
+// b·∇u with b = (σ²/2 - κ(θ - v), (ρσ + v)/2 - (r - q)) (signs of the
+// stiffness, which is subtracted). Both triangles of a cell have area hv·hx/2.
+void addTriangle(const SpatialSystem& system, const HestonParams& params, const Triangle& t,
+                 std::vector<Triplet>& mass, std::vector<Triplet>& stiffness) {
+  std::array<double, 3> v{};
+  std::array<double, 3> x{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    v[i] = system.variance[t.j[i]];
+    x[i] = system.logSpot[t.k[i]];
+  }
+  // Shape-function gradients (by variance, by log-spot) of the linear triangle.
+  const double det = (v[1] - v[0]) * (x[2] - x[0]) - (v[2] - v[0]) * (x[1] - x[0]);
+  const double area = 0.5 * std::fabs(det);
+  std::array<double, 3> dv{};
+  std::array<double, 3> dx{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t b = (i + 1) % 3;
+    const std::size_t c = (i + 2) % 3;
+    dv[i] = (x[b] - x[c]) / det;
+    dx[i] = (v[c] - v[b]) / det;
+  }
+  const double meanV = (v[0] + v[1] + v[2]) / 3.0;
+  const double s = params.sigma;
+  const double avv = meanV * 0.5 * s * s;
+  const double avx = meanV * 0.5 * params.rho * s;
+  const double axx = meanV * 0.5;
+  const double bv = 0.5 * s * s - (params.theta - meanV) * params.kappa;
+  const double bx = (params.rho * s + meanV) * 0.5 - (params.rate - params.dividend);
+  const double r = params.rate;
+  std::array<int, 3> node{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    node[i] = static_cast<int>(system.index(t.j[i], t.k[i]));
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const double diffusion = dv[i] * (avv * dv[c] + avx * dx[c]) + dx[i] * (avx * dv[c] + axx * dx[c]);
+      const double convection = (bv * dv[c] + bx * dx[c]) / 3.0;
+      const double m = area * (i == c ? 2.0 : 1.0) / 12.0;
+      mass.emplace_back(node[i], node[c], m);
+      stiffness.emplace_back(node[i], node[c], area * (diffusion + convection) + r * m);
+    }
+  }
+}
+
+}  // namespace
+
+SpatialSystem assembleSystem(const HestonParams& params, const std::vector<double>& variance,
+                             const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal) {
+  SpatialSystem system;
+  system.variance = variance;
+  system.logSpot = logSpot;
+  system.nv = variance.size();
+  system.nx = logSpot.size();
+  const std::size_t n = system.nodeCount();
+
+  std::vector<Triplet> massEntries;
+  std::vector<Triplet> operatorEntries;
+  const std::size_t cells = (system.nv - 1) * (system.nx - 1);
+  massEntries.reserve(18 * cells);
+  operatorEntries.reserve(18 * cells + 4 * system.nx);
+  // Each cell is cut along the diagonal that follows the correlation: from
+  // (j + 1, k) to (j, k + 1) when ρ ≤ 0, from (j, k) to (j + 1, k + 1) when
+  // ρ > 0, which keeps the cross term's off-diagonal couplings of one sign.
+  const bool rising = diagonal == CellDiagonal::followCorrelation ? params.rho > 0.0 : diagonal == CellDiagonal::rising;
+  for (std::size_t k = 0; k + 1 < system.nx; ++k) {
+    for (std::size_t j = 0; j + 1 < system.nv; ++j) {
+      if (rising) {
+        addTriangle(system, params, Triangle{{j, j + 1, j + 1}, {k, k, k + 1}}, massEntries, operatorEntries);
+        addTriangle(system, params, Triangle{{j, j + 1, j}, {k, k + 1, k + 1}}, massEntries, operatorEntries);
+      } else {
+        addTriangle(system, params, Triangle{{j, j + 1, j}, {k, k, k + 1}}, massEntries, operatorEntries);
+        addTriangle(system, params, Triangle{{j + 1, j + 1, j}, {k, k + 1, k + 1}}, massEntries, operatorEntries);
+      }
+    }
+  }
+  // The cross flux ρσ/2·v·∂u/∂x on the top edge, tested with the edge's hat
+  // functions: per segment, -c/2 and +c/2 in both rows of its ends.
+  const std::size_t top = system.nv - 1;
+  const double c = topCrossFlux ? 0.5 * params.rho * params.sigma * variance[top] : 0.0;
+  system.topEdgeLength.assign(system.nx, 0.0);
+  for (std::size_t k = 0; k + 1 < system.nx; ++k) {
+    const int a = static_cast<int>(system.index(top, k));
+    const int b = static_cast<int>(system.index(top, k + 1));
+    for (const int row : {a, b}) {
+      operatorEntries.emplace_back(row, a, 0.5 * c);
+      operatorEntries.emplace_back(row, b, -0.5 * c);
+    }
+    const double half = 0.5 * (logSpot[k + 1] - logSpot[k]);
+    system.topEdgeLength[k] += half;
+    system.topEdgeLength[k + 1] += half;
+  }
+
+  const auto size = static_cast<Eigen::Index>(n);
+  system.mass.resize(size, size);
+  system.mass.setFromTriplets(massEntries.begin(), massEntries.end());
+  system.operatorA.resize(size, size);
+  system.operatorA.setFromTriplets(operatorEntries.begin(), operatorEntries.end());
+  return system;
+}
+
+}  // namespace Tarvik

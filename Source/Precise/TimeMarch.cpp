@@ -1,0 +1,87 @@
+#include "Precise/TimeMarch.h"
+
+#include <memory>
+#include <vector>
+
+#include "Precise/DirectSolve.h"
+#include "VecMat/ErrorText.h"
+
+namespace Tarvik {
+
+namespace {
+
+// Every stored entry of the rows of `nodes` becomes 0, the diagonal 1.
+void makeIdentityRows(CsrMatrix& matrix, const std::vector<int>& nodes) {
+  for (const int row : nodes) {
+    for (CsrMatrix::InnerIterator it(matrix, row); it; ++it) {
+      it.valueRef() = it.col() == row ? 1.0 : 0.0;
+    }
+  }
+}
+
+void imposeFixedValues(Eigen::VectorXd& rhs, const std::vector<int>& nodes, const std::vector<double>& values) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    rhs[nodes[i]] = values[i];
+  }
+}
+
+void checkStop(const StopQuery& stopRequested) {
+  if (stopRequested && stopRequested()) {
+    raiseError("the pricing was interrupted");
+  }
+}
+
+}  // namespace
+
+MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edges, Eigen::VectorXd terminal,
+                         double maturity, std::int32_t steps, const SchemeOptions& options,
+                         const StopQuery& stopRequested) {
+  const double dt = maturity / static_cast<double>(steps);
+  const CsrMatrix massOverDt = system.mass / dt;
+  CsrMatrix lhs = massOverDt + 0.5 * system.operatorA;
+  const CsrMatrix rhsCrank = massOverDt - 0.5 * system.operatorA;
+  makeIdentityRows(lhs, edges.fixedNodes());
+  const std::unique_ptr<DirectSolve> solve = makeDirectSolve(lhs, options.solver);
+
+  std::vector<double> fixed;
+  MarchResult result;
+  Eigen::VectorXd u = std::move(terminal);
+  Eigen::VectorXd rhs(u.size());
+  const std::int32_t halfSteps = std::min(options.eulerHalfSteps, 2 * steps);
+  double tau = 0.0;
+  for (std::int32_t h = 0; h < halfSteps; ++h) {
+    checkStop(stopRequested);
+    const double tauNew = tau + 0.5 * dt;
+    rhs.noalias() = massOverDt * u;
+    edges.addLoad(tauNew, 0.5, rhs);
+    edges.fixedValues(tauNew, fixed);
+    imposeFixedValues(rhs, edges.fixedNodes(), fixed);
+    result.twoStepsBefore = std::move(result.oneStepBefore);
+    result.oneStepBefore = u;
+    solve->solve(rhs, u);
+    tau = tauNew;
+  }
+  // An odd count of half steps leaves the march half a step off the grid.
+  const std::int32_t done = halfSteps / 2;
+  if (halfSteps % 2 != 0) {
+    raiseError("the implicit-Euler start takes whole steps");
+  }
+  for (std::int32_t k = done; k < steps; ++k) {
+    checkStop(stopRequested);
+    const double tauOld = static_cast<double>(k) * dt;
+    const double tauNew = static_cast<double>(k + 1) * dt;
+    rhs.noalias() = rhsCrank * u;
+    edges.addLoad(tauOld, 0.5, rhs);
+    edges.addLoad(tauNew, 0.5, rhs);
+    edges.fixedValues(tauNew, fixed);
+    imposeFixedValues(rhs, edges.fixedNodes(), fixed);
+    result.twoStepsBefore = std::move(result.oneStepBefore);
+    result.oneStepBefore = u;
+    solve->solve(rhs, u);
+  }
+  result.today = std::move(u);
+  result.lastStep = dt;
+  return result;
+}
+
+}  // namespace Tarvik

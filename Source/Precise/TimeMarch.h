@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+#include <Eigen/Core>
+
+#include "Precise/EdgeConditions.h"
+#include "Precise/PriceAndGreeks.h"
+#include "Precise/SchemeOptions.h"
+#include "Precise/SystemAssembly.h"
+
+namespace Tarvik {
+
+// The values today and on the two time levels before, for the time derivative.
+struct MarchResult {
+  Eigen::VectorXd today;
+  Eigen::VectorXd oneStepBefore;
+  Eigen::VectorXd twoStepsBefore;
+  double lastStep = 0.0;
+};
+
+// Marches u from maturity back to today in `steps` equal steps of T/steps: the
+// first options.eulerHalfSteps / 2 steps as implicit-Euler half steps, which
+// damp the payoff's kink and the barriers' jump, the rest Crank-Nicolson. An
+// implicit-Euler half step has twice the Crank-Nicolson matrix, so one
+// factorisation serves every step. stopRequested is asked before each step.
+MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edges, Eigen::VectorXd terminal,
+                         double maturity, std::int32_t steps, const SchemeOptions& options,
+                         const StopQuery& stopRequested);
+
+}  // namespace Tarvik

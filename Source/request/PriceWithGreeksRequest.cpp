@@ -1,0 +1,103 @@
+#include "request/PriceWithGreeksRequest.h"
+
+#include <cmath>
+#include <string>
+
+#include "Precise/PrecisePricer.h"
+#include "VecMat/ErrorText.h"
+#include "VecMat/NumberText.h"
+#include "request/ProductChoice.h"
+#include "request/RequestValidation.h"
+
+namespace Tarvik {
+
+namespace {
+
+// Absolute price error asked for when the accuracy argument is omitted, per unit of spot.
+constexpr double defaultRelativeTolerance = 1e-5;
+
+const char* const gridRowNames[3] = {"variance intervals", "log-spot intervals", "time steps"};
+
+std::int32_t gridCount(double x, std::size_t row) {
+  // Whole, positive and inside 32 bits: the limits below then hold in 64-bit arithmetic.
+  if (!(x >= 1 && x < 2147483648.0 && std::floor(x) == x)) {
+    raiseError(std::string("accuracy: ") + gridRowNames[row] + " (row " + std::to_string(row + 1) +
+               ") must be a positive whole number, got " + numberText(x));
+  }
+  return static_cast<std::int32_t>(x);
+}
+
+AccuracyGoal readAccuracy(const MatrixPtr& accuracy, double spot) {
+  AccuracyGoal goal;
+  if (!accuracy || accuracy->size1 * accuracy->size2 == 0) {
+    goal.tolerance = defaultRelativeTolerance * spot;
+    return goal;
+  }
+  const Matrix& a = *accuracy;
+  if (a.size1 == 1 && a.size2 == 1) {
+    if (!(std::isfinite(a(0, 0)) && a(0, 0) > 0)) {
+      raiseError("accuracy must be a positive number (an absolute price error), got " + numberText(a(0, 0)));
+    }
+    goal.tolerance = a(0, 0);
+    return goal;
+  }
+  if (a.size1 != 3 || a.size2 != 1) {
+    raiseError("accuracy: a fixed grid is a range of three cells in one column {variance intervals; log-spot "
+               "intervals; time steps}, got " +
+               std::to_string(a.size1) + " x " + std::to_string(a.size2) + " cells");
+  }
+  goal.fixedGrid = true;
+  goal.grid = GridSize{gridCount(a(0, 0), 0), gridCount(a(1, 0), 1), gridCount(a(2, 0), 2)};
+  const std::int64_t nodes =
+      (std::int64_t{goal.grid.varianceIntervals} + 1) * (std::int64_t{goal.grid.logSpotIntervals} + 1);
+  if (nodes > maxGridNodes) {
+    raiseError("accuracy: the grid is too large: " + std::to_string(nodes) + " nodes, at most " +
+               std::to_string(maxGridNodes) + " nodes in all");
+  }
+  const std::int64_t work = nodeSteps(goal.grid.varianceIntervals, goal.grid.logSpotIntervals, goal.grid.timeSteps);
+  if (work > maxNodeSteps) {
+    raiseError("accuracy: the work is too large: " + std::to_string(nodes) + " nodes x " +
+               std::to_string(goal.grid.timeSteps) + " time steps = " + numberText(static_cast<double>(work)) +
+               " node-steps, at most " + numberText(static_cast<double>(maxNodeSteps)) +
+               " (about ten minutes of one core): use fewer intervals or time steps");
+  }
+  return goal;
+}
+
+void requireFiniteResult(const PriceAndGreeks& r) {
+  const double values[] = {r.price, r.delta, r.gamma, r.vega, r.theta, r.error};
+  for (const double x : values) {
+    if (!std::isfinite(x)) {
+      raiseError("the pricing gave a value that is not a finite number: check the mean-reversion speed, the "
+                 "variances and the rates");
+    }
+  }
+}
+
+}  // namespace
+
+void refuseAccuracy(const char* what) {
+  raiseError(std::string("accuracy must be omitted, a positive number or a range of three whole numbers "
+                         "{variance intervals; log-spot intervals; time steps}, got ") +
+             what);
+}
+
+PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
+                                      std::int32_t callPut, double strike, double lowerBarrier,
+                                      double upperBarrier, double rebate, const StopQuery& stopRequested) {
+  // The same reading and checks as the reference pricing, in the same order.
+  const ProductKind kind = readProductName(productName);
+  const ModelInput input = readModel(model);
+  const AccuracyGoal goal = readAccuracy(accuracy, input.params.spot);
+  const ProductTerms terms = readProductTerms(kind, callPut, strike, lowerBarrier, upperBarrier, rebate);
+
+  const AnyProduct product = makeProduct(terms, input.maturity);
+  const Product& chosen = productOf(product);
+  checkedDomain(chosen, input.params);
+
+  const PriceAndGreeks result = pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
+  requireFiniteResult(result);
+  return result;
+}
+
+}  // namespace Tarvik

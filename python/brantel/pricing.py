@@ -1,0 +1,181 @@
+"""The two pricings of the add-in, with their arguments checked and documented."""
+
+import math
+import numbers
+from collections.abc import Mapping, Sequence
+from typing import NamedTuple, Optional, Union
+
+from . import _brantel
+
+# The worksheet's model range, top to bottom.
+MODEL_FIELDS = ("spot", "rate", "dividend", "maturity", "kappa", "theta", "sigma", "rho", "v0")
+# The worksheet's settings range of X_Brantel, top to bottom.
+SETTINGS_FIELDS = ("variance_intervals", "log_spot_intervals", "time_steps", "solver")
+
+ModelLike = Union[Mapping, Sequence]
+AccuracyLike = Union[None, float, Sequence]
+
+
+class Grid(NamedTuple):
+    """Interval and step counts of a pricing grid."""
+    variance_intervals: int
+    log_spot_intervals: int
+    time_steps: int
+
+
+class PriceResult(NamedTuple):
+    """What brantel.price returns, in the order of X_BrantelPrice's rows.
+
+    price   the option's value today, in the currency of the spot
+    delta   dV/dS
+    gamma   d2V/dS2
+    vega    dV/d(sqrt v0), per unit of volatility (per 100 volatility points)
+    theta   dV/dt per year of calendar time
+    error   an estimate of the price's absolute error
+    grid    the grid of the finest pricing behind the figures
+    """
+    price: float
+    delta: float
+    gamma: float
+    vega: float
+    theta: float
+    error: float
+    grid: Grid
+
+
+class Surface(NamedTuple):
+    """What brantel.surface returns: X_Brantel's result table taken apart.
+
+    price      the value at today's spot and variance, interpolated on the grid
+    variances  the variance grid, ascending from 0 (one value per row of values)
+    spots      the spot grid, ascending (one value per column of values)
+    values     the option's value at each variance (row) and spot (column)
+    """
+    price: float
+    variances: "numpy.ndarray"
+    spots: "numpy.ndarray"
+    values: "numpy.ndarray"
+
+
+def _numbers(values, fields, what):
+    """A mapping by the field names, or a sequence in the worksheet's order, as floats.
+
+    A sequence of the wrong length is passed on: the core refuses it with the cell's text."""
+    if isinstance(values, Mapping):
+        unknown = sorted(set(values) - set(fields))
+        if unknown:
+            raise ValueError("%s: unknown field %s; the fields are %s" % (what, ", ".join(map(repr, unknown)),
+                                                                       ", ".join(fields)))
+        missing = [f for f in fields if f not in values]
+        if missing:
+            raise ValueError("%s: missing %s; the fields are %s" % (what, ", ".join(missing), ", ".join(fields)))
+        values = [values[f] for f in fields]
+    elif isinstance(values, (str, bytes)) or not isinstance(values, (Sequence, _array_types())):
+        raise TypeError("%s must be a mapping or a sequence of numbers, not %s" % (what, type(values).__name__))
+    out = []
+    for k, v in enumerate(values):
+        name = fields[k] if k < len(fields) else "number"
+        try:
+            out.append(float(v))
+        except (TypeError, ValueError):
+            raise ValueError("%s: %s (row %d) is not a number: %r" % (what, name, k + 1, v)) from None
+    return out
+
+
+def _array_types():
+    # numpy is needed only when it is used: a numpy array is then a sequence too.
+    import sys
+    numpy = sys.modules.get("numpy")
+    return (numpy.ndarray,) if numpy is not None else ()
+
+
+def _call_put(call_put):
+    """The worksheet's rule: 1 or more for a call, 0 or less for a put."""
+    if isinstance(call_put, numbers.Real) and math.isfinite(call_put):
+        return 1 if call_put >= 1 else 0
+    raise TypeError("call_put must be a number (1 or more for a call, 0 or less for a put), not %r" % (call_put,))
+
+
+def _accuracy(accuracy):
+    if accuracy is None:
+        return None
+    if isinstance(accuracy, bool):
+        raise TypeError("accuracy must be None, a number or three whole numbers, not a bool")
+    if isinstance(accuracy, numbers.Real):
+        return [float(accuracy)]
+    if isinstance(accuracy, (str, bytes)):
+        _brantel.refuse_accuracy("a text")
+    if isinstance(accuracy, (Sequence, _array_types())):
+        return _numbers(list(accuracy), ("variance_intervals", "log_spot_intervals", "time_steps"), "accuracy")
+    raise TypeError("accuracy must be None, a number or three whole numbers, not %s" % type(accuracy).__name__)
+
+
+def price(product: str, model: ModelLike, call_put: int, strike: float, lower: float = 0.0, upper: float = 0.0,
+          rebate: float = 0.0, accuracy: AccuracyLike = None) -> PriceResult:
+    """Prices one option as the worksheet function X_BrantelPrice does.
+
+    product   "Vanilla" (European call or put), "Barrier" (double knock-out call
+              or put paying the rebate when the spot touches a barrier) or "DNT"
+              (double no-touch: pays 1 at maturity unless a barrier is touched),
+              spelt exactly so
+    model     the nine model numbers, as a sequence in the worksheet's order or
+              a mapping with these keys:
+                spot      spot S0, in currency, > 0
+                rate      interest rate r, continuously compounded, per year
+                dividend  dividend yield q, continuous, per year
+                maturity  maturity T in years, > 0
+                kappa     mean-reversion speed, per year, > 0
+                theta     long-run variance (volatility squared: 0.04 is 20%), >= 0
+                sigma     volatility of variance, per square root of a year, >= 0
+                rho       correlation of spot and variance, -1 to 1
+                v0        today's variance (volatility squared), >= 0
+    call_put  1 or more for a call, 0 or less for a put ("DNT" ignores it)
+    strike    the strike, positive ("DNT" uses it only to place grid points)
+    lower, upper
+              the barriers L < spot < U of "Barrier" and "DNT", in currency
+              ("Vanilla" ignores them)
+    rebate    paid when the spot touches a barrier, "Barrier" only
+    accuracy  None for the default target (an absolute error of 1e-5 x spot);
+              a number: the absolute price error asked for, in currency;
+              three whole numbers (variance intervals, log-spot intervals,
+              time steps): one fixed grid
+
+    Returns a PriceResult: price, delta (dV/dS), gamma (d2V/dS2), vega
+    (dV/d(sqrt v0), per unit of volatility), theta (dV/dt per year), error
+    (the estimated absolute error of the price) and the grid used.
+
+    Raises ValueError with the text the worksheet cell would show (without its
+    final line break) when the inputs cannot be priced, MemoryError when the
+    grid does not fit in memory. The interpreter lock is released while it
+    prices, so threads price in parallel; Ctrl-C stops it on the main thread.
+    """
+    figures = _brantel.price_with_greeks(str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy),
+                                         _call_put(call_put), float(strike), float(lower), float(upper), float(rebate))
+    return PriceResult(*figures[:6], Grid(*figures[6]))
+
+
+def surface(product: str, model: ModelLike, settings: Union[Mapping, Sequence], call_put: int, strike: float,
+            lower: float = 0.0, upper: float = 0.0, rebate: float = 0.0) -> Surface:
+    """Prices one option on one grid as the worksheet function X_Brantel does and returns the whole surface.
+
+    product, model, call_put, strike, lower, upper, rebate
+              as for brantel.price (see help(brantel.price))
+    settings  the four settings, as a sequence in the worksheet's order or a
+              mapping with these keys (each cut to a whole number toward zero):
+                variance_intervals  at least 1; 20 to 80 is sensible
+                log_spot_intervals  at least 1; about three times the variance intervals
+                time_steps          from maturity back to today, 50 to 200 per year
+                solver              0 own restarted GMRES, 1 the numerical library's GMRES,
+                                    any other value CGS
+
+    Returns a Surface: the price, the variance grid (variance_intervals + 1
+    values from 0), the spot grid (log_spot_intervals + 1 spots, ascending) and
+    the values, one row per variance and one column per spot (numpy arrays).
+
+    Raises ValueError with the cell's text, MemoryError when the grid does not
+    fit in memory; releases the interpreter lock while it prices.
+    """
+    table = _brantel.surface_table(str(product), _numbers(model, MODEL_FIELDS, "model"),
+                                   _numbers(settings, SETTINGS_FIELDS, "settings"), _call_put(call_put),
+                                   float(strike), float(lower), float(upper), float(rebate))
+    return Surface(float(table[0, 0]), table[1:, 0], table[0, 1:], table[1:, 1:])

@@ -1,0 +1,63 @@
+// X_BrantelPrice's pricing: the price, its greeks and its error estimate.
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Bindings.h"
+#include "ColumnMatrix.h"
+#include "CoreCall.h"
+#include "InterruptWatch.h"
+#include "request/PriceWithGreeksRequest.h"
+
+namespace py = pybind11;
+
+namespace brantel::python {
+
+namespace {
+
+// (price, delta, gamma, vega, theta, error, (variance intervals, log-spot intervals, time steps))
+py::tuple priceWithGreeks(const std::string& product, const std::vector<double>& model,
+                          const std::optional<std::vector<double>>& accuracy, std::int32_t callPut, double strike,
+                          double lowerBarrier, double upperBarrier, double rebate) {
+  const Tarvik::MatrixPtr modelColumn = columnMatrix(model);
+  const Tarvik::MatrixPtr accuracyColumn = accuracy ? columnMatrix(*accuracy) : Tarvik::MatrixPtr();
+  InterruptWatch watch;
+  Tarvik::PriceAndGreeks result;
+  try {
+    result = callCore([&] {
+      return Tarvik::priceWithGreeksRequest(product.c_str(), modelColumn, accuracyColumn, callPut, strike,
+                                            lowerBarrier, upperBarrier, rebate, [&watch] { return watch(); });
+    });
+  } catch (const py::value_error&) {
+    // A pricing stopped by Ctrl-C ends as KeyboardInterrupt, not as its text.
+    if (watch.interrupted()) {
+      throw py::error_already_set();
+    }
+    throw;
+  }
+  if (watch.interrupted()) {
+    throw py::error_already_set();
+  }
+  const Tarvik::GridSize& grid = result.grid;
+  return py::make_tuple(result.price, result.delta, result.gamma, result.vega, result.theta, result.error,
+                        py::make_tuple(grid.varianceIntervals, grid.logSpotIntervals, grid.timeSteps));
+}
+
+void refuseAccuracyKind(const std::string& what) {
+  callCore([&] { Tarvik::refuseAccuracy(what.c_str()); });
+}
+
+}  // namespace
+
+void bindPrice(py::module_& module) {
+  module.def("price_with_greeks", &priceWithGreeks, py::arg("product"), py::arg("model"), py::arg("accuracy"),
+             py::arg("call_put"), py::arg("strike"), py::arg("lower"), py::arg("upper"), py::arg("rebate"),
+             "X_BrantelPrice's pricing: (price, delta, gamma, vega, theta, error, grid).");
+  module.def("refuse_accuracy", &refuseAccuracyKind, py::arg("what"),
+             "Raises X_BrantelPrice's ValueError for an accuracy argument of the wrong kind (\"a text\").");
+}
+
+}  // namespace brantel::python

@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Precise/Extrapolation.h"
+
+namespace Tarvik {
+namespace {
+
+// Rungs whose prices follow limit + c·h^p + d·h^q, h = 1/multiple.
+std::vector<Rung> rungsOf(std::vector<std::int32_t> multiples, double limit, double c, double p, double d = 0.0,
+                          double q = 3.0) {
+  std::vector<Rung> rungs;
+  for (const std::int32_t m : multiples) {
+    const double h = 1.0 / m;
+    Rung r;
+    r.multiple = m;
+    r.values.price = limit + c * std::pow(h, p) + d * std::pow(h, q);
+    r.values.gamma = 2.0 * r.values.price;
+    rungs.push_back(r);
+  }
+  return rungs;
+}
+
+TEST(PreciseExtrapolation, ObservedOrderOfUnequalRatios) {
+  for (const double p : {1.0, 2.0, 3.0}) {
+    const std::vector<Rung> r = rungsOf({4, 6, 8}, 10.0, 5.0, p);
+    EXPECT_NEAR(observedOrder(r[0], r[1], r[2]), p, 1e-9);
+  }
+  // A change of sign and a stall have no order.
+  std::vector<Rung> r = rungsOf({4, 6, 8}, 10.0, 5.0, 2.0);
+  r[2].values.price = r[1].values.price + 0.01;
+  EXPECT_EQ(observedOrder(r[0], r[1], r[2]), 0.0);
+  r[2].values.price = r[1].values.price;
+  EXPECT_EQ(observedOrder(r[0], r[1], r[2]), 0.0);
+}
+
+TEST(PreciseExtrapolation, SecondOrderRungsAreExtrapolated) {
+  const std::vector<Rung> rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 2.0, 0.2, 3.0);
+  const LadderEstimate e = estimateFromRungs(rungs);
+  ASSERT_TRUE(e.trusted);
+  ASSERT_TRUE(e.extrapolated);
+  const double trueError = std::fabs(e.values.price - 10.0);
+  // The h³ term is all that is left, and the estimate covers it.
+  EXPECT_LT(trueError, 0.2 * std::pow(1.0 / 6.0, 3.0));
+  EXPECT_GE(e.error, trueError);
+  EXPECT_LE(e.error, 20.0 * trueError);
+  // The greeks are extrapolated alike.
+  EXPECT_NEAR(e.values.gamma, 2.0 * e.values.price, 1e-12);
+}
+
+TEST(PreciseExtrapolation, ThreeRungsAreNotEnoughToExtrapolate) {
+  const LadderEstimate e = estimateFromRungs(rungsOf({2, 3, 4}, 10.0, 0.5, 2.0));
+  EXPECT_FALSE(e.trusted);
+  EXPECT_FALSE(e.extrapolated);
+  const LadderEstimate two = estimateFromRungs(rungsOf({2, 3}, 10.0, 0.5, 2.0));
+  EXPECT_FALSE(two.trusted);
+  EXPECT_TRUE(std::isinf(estimateFromRungs(rungsOf({2}, 10.0, 0.5, 2.0)).error));
+}
+
+TEST(PreciseExtrapolation, WanderingRungsFallBackToTheFinestPrice) {
+  // First order: outside the band taken as the scheme's second order.
+  std::vector<Rung> rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 1.0);
+  LadderEstimate e = estimateFromRungs(rungs);
+  EXPECT_TRUE(e.trusted);
+  EXPECT_FALSE(e.extrapolated);
+  EXPECT_EQ(e.values.price, rungs[3].values.price);
+  EXPECT_DOUBLE_EQ(e.error, 2.0 * (rungs[2].values.price - rungs[3].values.price));
+  // A sign change in the last differences: the larger difference counts.
+  rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 2.0);
+  rungs[3].values.price = rungs[2].values.price + 1e-4;
+  e = estimateFromRungs(rungs);
+  EXPECT_FALSE(e.extrapolated);
+  EXPECT_DOUBLE_EQ(e.error, 2.0 * (rungs[1].values.price - rungs[2].values.price));
+}
+
+}  // namespace
+}  // namespace Tarvik

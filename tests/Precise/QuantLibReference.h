@@ -1,0 +1,31 @@
+#pragma once
+
+// Independent reference values from QuantLib's analytic engines.
+
+namespace Tarvik {
+
+struct ModelCase {
+  double spot, rate, dividend, maturity, kappa, theta, sigma, rho, v0;
+};
+
+// Maturities are whole days of a 365-day year in QuantLib; the cases use such
+// maturities so that both sides price the same contract.
+double quantLibTime(double maturity);
+
+// The Heston price of a European option (semi-analytic integration).
+double hestonAnalytic(const ModelCase& m, double strike, bool put);
+
+struct AnalyticGreeks {
+  double delta, gamma, vega, theta;
+};
+
+// Greeks of the analytic price by central differences in spot, √v0 and
+// maturity, with steps small enough for the integration's accuracy.
+AnalyticGreeks hestonAnalyticGreeks(const ModelCase& m, double strike, bool put);
+
+// Black-Scholes double knock-out (no rebate) and double no-touch paying 1, at
+// volatility vol.
+double blackDoubleKnockOut(const ModelCase& m, double vol, double strike, bool put, double lower, double upper);
+double blackDoubleNoTouch(const ModelCase& m, double vol, double lower, double upper);
+
+}  // namespace Tarvik

@@ -1,0 +1,140 @@
+// Prices to the accuracy asked against independent references, with the error
+// estimates checked against the true errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "PreciseTestSupport.h"
+#include "Precise/AccuracyLadder.h"
+
+namespace Tarvik {
+namespace {
+
+constexpr std::int64_t workLimit = 500000000;
+
+struct ReferenceCase {
+  PricingCase pricing;
+  // NaN: from QuantLib, the analytic Heston engine for a vanilla, the analytic
+  // Black-Scholes double-barrier engines for a barrier product without
+  // volatility of variance (v0 = θ, so the variance stays at θ).
+  double truePrice;
+};
+
+double referenceOf(const ReferenceCase& c) {
+  if (!std::isnan(c.truePrice)) {
+    return c.truePrice;
+  }
+  const PricingCase& p = c.pricing;
+  switch (p.contract) {
+    case Contract::call:
+    case Contract::put:
+      return hestonAnalytic(p.model, p.strike, isPut(p));
+    case Contract::knockOutCall:
+    case Contract::knockOutPut:
+      return blackDoubleKnockOut(p.model, std::sqrt(p.model.theta), p.strike, isPut(p), p.lower, p.upper);
+    case Contract::noTouch:
+      return blackDoubleNoTouch(p.model, std::sqrt(p.model.theta), p.lower, p.upper);
+  }
+  return std::nan("");
+}
+
+struct Outcome {
+  std::string name;
+  double error;
+  double estimate;
+};
+
+// Prices every case at tolerance 1e-5 × spot, checks the error and logs the
+// rungs and observed orders; returns the errors and estimates.
+std::vector<Outcome> priceAll(const std::vector<ReferenceCase>& cases) {
+  std::vector<Outcome> outcomes;
+  for (const ReferenceCase& c : cases) {
+    const double tolerance = 1e-5 * c.pricing.model.spot;
+    const OwnedProduct product = productOf(c.pricing);
+    const LadderReport report =
+        priceToTolerance(product.get(), paramsOf(c.pricing.model), tolerance, StopQuery{}, workLimit);
+    const double truth = referenceOf(c);
+    const double error = report.result.price - truth;
+    std::printf("%-28s price %.8f true %.8f error %+.2e estimate %.2e grid %d x %d x %d order %.2f%s\n",
+                c.pricing.name.c_str(), report.result.price, truth, error, report.result.error,
+                report.result.grid.varianceIntervals, report.result.grid.logSpotIntervals,
+                report.result.grid.timeSteps, report.estimate.order, report.estimate.extrapolated ? " extrapolated" : "");
+    for (std::size_t i = 0; i < report.rungs.size(); ++i) {
+      std::printf("    rung x%-3d price %.8f", report.rungs[i].multiple, report.rungs[i].values.price);
+      if (i >= 2) {
+        std::printf(" observed order %.2f", observedOrder(report.rungs[i - 2], report.rungs[i - 1], report.rungs[i]));
+      }
+      std::printf("\n");
+    }
+    EXPECT_LE(std::fabs(error), tolerance) << c.pricing.name;
+    outcomes.push_back(Outcome{c.pricing.name, std::fabs(error), report.result.error});
+  }
+  return outcomes;
+}
+
+// The estimate is at least the true error on nine cases in ten, and at most
+// twenty times it on nine in ten.
+void checkEstimates(const std::vector<Outcome>& outcomes) {
+  std::size_t below = 0;
+  std::size_t farAbove = 0;
+  for (const Outcome& o : outcomes) {
+    if (o.estimate < o.error) {
+      ++below;
+      std::printf("estimate below the error: %s\n", o.name.c_str());
+    }
+    if (o.estimate > 20.0 * o.error) {
+      ++farAbove;
+      std::printf("estimate above twenty times the error: %s\n", o.name.c_str());
+    }
+  }
+  const double n = static_cast<double>(outcomes.size());
+  EXPECT_LE(static_cast<double>(below), 0.1 * n);
+  EXPECT_LE(static_cast<double>(farAbove), 0.1 * n);
+}
+
+const double fromQuantLib = std::nan("");
+
+// Model {S; r; q; T; κ; θ; σ; ρ; v0}.
+const std::vector<ReferenceCase> publishedCases = {
+    {{"Lewis K100 call", {100, 0.01, 0.02, 1, 4, 0.25, 1, -0.5, 0.04}, Contract::call}, 16.070154917028834},
+    {{"Fang-Oosterlee K100 call", {100, 0, 0, 1, 1.5768, 0.0398, 0.5751, -0.5711, 0.0175}, Contract::call},
+     5.785155450},
+    {{"A v0 0.04 call", {100, 0.025, 0, 1, 1.5, 0.04, 0.3, -0.9, 0.04}, Contract::call}, fromQuantLib},
+    {{"B v0 theta call", {100, 0.01, 0.04, 1, 3, 0.12, 0.04, 0.6, 0.12}, Contract::call}, fromQuantLib},
+    {{"B v0 0.04 put", {100, 0.01, 0.04, 1, 3, 0.12, 0.04, 0.6, 0.04}, Contract::put}, fromQuantLib},
+    {{"C v0 theta call", {100, 0.0507, 0.0469, 3, 0.6067, 0.0707, 0.2928, -0.7571, 0.0707}, Contract::call},
+     fromQuantLib},
+    {{"C v0 0.04 put", {100, 0.0507, 0.0469, 3, 0.6067, 0.0707, 0.2928, -0.7571, 0.04}, Contract::put}, fromQuantLib},
+    {{"D v0 theta call", {100, 0.0507, 0.0469, quantLibTime(0.25), 2.5, 0.06, 0.5, -0.1, 0.06}, Contract::call},
+     fromQuantLib},
+    {{"D v0 0.04 call", {100, 0.0507, 0.0469, quantLibTime(0.25), 2.5, 0.06, 0.5, -0.1, 0.04}, Contract::call},
+     fromQuantLib},
+    {{"issue A call", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::call}, 10.394218565150},
+    {{"v0 0.25 call", {100, 0.03, 0, 2, 5, 0.04, 0.5, -0.7, 0.25}, Contract::call}, 16.399081514158},
+    {{"knock-out 80/120 call", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::knockOutCall, 100, 80, 120},
+     1.86976},
+    {{"no-touch 80/120", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::noTouch, 100, 80, 120}, 0.35506},
+    {{"Black knock-out 80/120 call", {100, 0.05, 0, 1, 2, 0.04, 0, -0.7, 0.04}, Contract::knockOutCall, 100, 80, 120},
+     fromQuantLib},
+    {{"Black knock-out 70/125 put", {100, 0.03, 0.01, 1, 1, 0.09, 0, 0.3, 0.09}, Contract::knockOutPut, 105, 70, 125},
+     fromQuantLib},
+    {{"Black no-touch 80/120", {100, 0.05, 0, 1, 2, 0.04, 0, -0.7, 0.04}, Contract::noTouch, 100, 80, 120},
+     fromQuantLib},
+    {{"Black no-touch 90/115 spot 95", {95, 0.02, 0.03, quantLibTime(0.5), 3, 0.0225, 0, 0, 0.0225}, Contract::noTouch, 100, 90, 115},
+     fromQuantLib},
+};
+
+TEST(PreciseReferencePrices, PublishedAndAnalyticCases) {
+  checkEstimates(priceAll(publishedCases));
+}
+
+TEST(PreciseReferencePrices, QuantLibReproducesThePublishedValues) {
+  EXPECT_NEAR(hestonAnalytic(publishedCases[0].pricing.model, 100, false), 16.070154917028834, 1e-8);
+  EXPECT_NEAR(hestonAnalytic(publishedCases[1].pricing.model, 100, false), 5.785155450, 2e-8);
+}
+
+}  // namespace
+}  // namespace Tarvik

@@ -1,0 +1,95 @@
+#pragma once
+// Value records as the host passes them to a worksheet function, for tests that
+// call the add-in directly.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pontix/hostInterface.h"
+
+namespace addintest {
+
+using pontix::v0_1_0::XLOPER;
+
+// One cell of each kind.
+inline XLOPER number(double value) {
+  XLOPER cell{};
+  cell.xltype = pontix::v0_1_0::xltypeNum;
+  cell.val.num = value;
+  return cell;
+}
+
+inline XLOPER logical(bool value) {
+  XLOPER cell{};
+  cell.xltype = pontix::v0_1_0::xltypeBool;
+  cell.val.xbool = value ? 1 : 0;
+  return cell;
+}
+
+inline XLOPER error(std::uint16_t code) {
+  XLOPER cell{};
+  cell.xltype = pontix::v0_1_0::xltypeErr;
+  cell.val.err = code;
+  return cell;
+}
+
+inline XLOPER ofType(std::uint16_t type) {
+  XLOPER cell{};
+  cell.xltype = type;
+  return cell;
+}
+
+// A host-owned counted text; the buffer lives as long as the object.
+struct Text {
+  explicit Text(const std::string& text, std::uint16_t type = pontix::v0_1_0::xltypeStr)
+      : buffer(1, static_cast<char>(text.size())) {
+    buffer += text;
+    record.xltype = type;
+    record.val.str = buffer.data();
+  }
+  Text(const Text&) = delete;
+  Text& operator=(const Text&) = delete;
+
+  std::string buffer;
+  XLOPER record{};
+};
+
+// A range of cells as the host passes one: rows × columns, row by row.
+struct Range {
+  Range(std::vector<XLOPER> values, std::uint16_t rows, std::uint16_t columns) : cells(std::move(values)) {
+    record.xltype = pontix::v0_1_0::xltypeMulti;
+    record.val.array.lparray = cells.data();
+    record.val.array.rows = rows;
+    record.val.array.columns = columns;
+  }
+  Range(const Range&) = delete;
+  Range& operator=(const Range&) = delete;
+
+  std::vector<XLOPER> cells;
+  XLOPER record{};
+};
+
+// A vertical range of numbers.
+struct Column : Range {
+  explicit Column(const std::vector<double>& values)
+      : Range(numbers(values), static_cast<std::uint16_t>(values.size()), 1) {}
+
+  static std::vector<XLOPER> numbers(const std::vector<double>& values) {
+    std::vector<XLOPER> cells;
+    for (double value : values) {
+      cells.push_back(number(value));
+    }
+    return cells;
+  }
+};
+
+// The counted characters of a text record.
+inline std::string textOf(const XLOPER& value) {
+  return std::string(value.val.str + 1, static_cast<unsigned char>(value.val.str[0]));
+}
+
+inline const std::vector<double> standardModel = {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
+
+}  // namespace addintest

@@ -1,0 +1,178 @@
+// X_BrantelPrice as a host's multi-threaded recalculation calls it: several
+// threads at once, each with its own result slot, asking the host between time
+// steps whether to stop. The host here is StopHost, which threads may call at once.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostRecords.h"
+#include "StopHost.h"
+
+namespace {
+
+using namespace addintest;
+using namespace pontix::v0_1_0;
+
+using XBrantelPrice = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double,
+                                  double);
+using AutoFree = void (*)(XLOPER*);
+
+// Loaded once, after StopHost, so that the add-in binds to it.
+struct Addin {
+  Addin() {
+    void* handle = dlopen(BRANTEL_ADDIN, RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) {
+      price = reinterpret_cast<XBrantelPrice>(dlsym(handle, "X_BrantelPrice"));
+      autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
+    }
+  }
+  static const Addin& instance() {
+    static const Addin addin;
+    return addin;
+  }
+  XBrantelPrice price = nullptr;
+  AutoFree autoFree = nullptr;
+};
+
+struct Case {
+  const char* product;
+  std::vector<double> accuracy;  // empty: omitted
+  std::int32_t callPut;
+  double strike, lower, upper, rebate;
+};
+
+const std::vector<Case> cases = {
+    {"Vanilla", {10, 30, 10}, 1, 100, 0, 0, 0},      {"Vanilla", {12, 24, 12}, 0, 95, 0, 0, 0},
+    {"Barrier", {10, 30, 10}, 1, 100, 80, 120, 0.5}, {"DNT", {10, 30, 10}, 1, 100, 80, 120, 0},
+    {"Nope", {10, 30, 10}, 1, 100, 0, 0, 0},  // a text among the columns
+};
+
+// The cell's content as bytes: the code, every number's bits or the text.
+struct Outcome {
+  std::uint16_t type = 0;
+  std::vector<double> numbers;
+  std::string text;
+  const XLOPER* slot = nullptr;
+
+  bool operator==(const Outcome& other) const {
+    return type == other.type && text == other.text && numbers.size() == other.numbers.size() &&
+           (numbers.empty() ||
+            std::memcmp(numbers.data(), other.numbers.data(), numbers.size() * sizeof(double)) == 0);
+  }
+};
+
+Outcome priceOnce(const Case& c) {
+  const Addin& addin = Addin::instance();
+  const Column model(standardModel);
+  const Column accuracy(c.accuracy);
+  const XLOPER missing = ofType(xltypeMissing);
+  XLOPER* result = addin.price(c.product, &model.record, c.accuracy.empty() ? &missing : &accuracy.record,
+                               c.callPut, c.strike, c.lower, c.upper, c.rebate);
+  Outcome outcome;
+  outcome.type = result->xltype;
+  outcome.slot = result;
+  if (result->xltype == (xltypeMulti | xlbitDLLFree)) {
+    const std::size_t count = std::size_t{result->val.array.rows} * result->val.array.columns;
+    for (std::size_t k = 0; k < count; ++k) {
+      const XLOPER& cell = result->val.array.lparray[k];
+      outcome.numbers.push_back(cell.xltype == xltypeNum ? cell.val.num : -1e300);
+    }
+  } else if (result->xltype == (xltypeStr | xlbitDLLFree)) {
+    outcome.text = textOf(*result);
+  }
+  if ((result->xltype & xlbitDLLFree) != 0) {
+    addin.autoFree(result);
+  }
+  return outcome;
+}
+
+class PriceWithGreeks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Addin::instance().price, nullptr) << dlerror();
+    ASSERT_NE(Addin::instance().autoFree, nullptr);
+    stophost::answerStop(false);
+  }
+  void TearDown() override { stophost::answerStop(false); }
+};
+
+TEST_F(PriceWithGreeks, ThreadsPricingAtOnceGiveTheColumnsOfOneThread) {
+  std::vector<Outcome> reference;
+  for (const Case& c : cases) {
+    reference.push_back(priceOnce(c));
+  }
+  for (std::size_t k = 0; k + 1 < cases.size(); ++k) {
+    ASSERT_EQ(reference[k].type, xltypeMulti | xlbitDLLFree) << cases[k].product << ": " << reference[k].text;
+    ASSERT_EQ(reference[k].numbers.size(), 6u);
+  }
+  ASSERT_EQ(reference.back().type, xltypeStr | xlbitDLLFree);
+
+  constexpr int threads = 4;
+  constexpr int rounds = 3;
+  const long queriesBefore = stophost::queries();
+  std::vector<std::vector<Outcome>> seen(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([t, &seen] {
+      // Each thread starts at another case, so that different products overlap.
+      for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+          seen[t].push_back(priceOnce(cases[(k + static_cast<std::size_t>(t)) % cases.size()]));
+        }
+      }
+    });
+  }
+  for (std::thread& worker : workers) {
+    worker.join();
+  }
+  // Every pricing on every thread asked the host.
+  EXPECT_GE(stophost::queries() - queriesBefore, threads * rounds * static_cast<long>(cases.size() - 1));
+
+  std::set<const XLOPER*> slots;
+  for (int t = 0; t < threads; ++t) {
+    ASSERT_EQ(seen[t].size(), rounds * cases.size());
+    for (std::size_t n = 0; n < seen[t].size(); ++n) {
+      const std::size_t k = (n % cases.size() + static_cast<std::size_t>(t)) % cases.size();
+      EXPECT_TRUE(seen[t][n] == reference[k]) << "thread " << t << ", call " << n << ", " << cases[k].product;
+      // One slot per thread, the same for all its calls.
+      EXPECT_EQ(seen[t][n].slot, seen[t][0].slot) << "thread " << t;
+    }
+    slots.insert(seen[t][0].slot);
+  }
+  slots.insert(reference[0].slot);
+  EXPECT_EQ(slots.size(), static_cast<std::size_t>(threads + 1));
+}
+
+TEST_F(PriceWithGreeks, AsksTheHostBetweenTimeStepsAndStopsWhenTold) {
+  const Case& vanilla = cases[0];
+  long before = stophost::queries();
+  const Outcome priced = priceOnce(vanilla);
+  ASSERT_EQ(priced.type, xltypeMulti | xlbitDLLFree) << priced.text;
+  // Ten time steps: asked more than once.
+  EXPECT_GE(stophost::queries() - before, 2);
+
+  stophost::answerStop(true);
+  before = stophost::queries();
+  const Outcome stopped = priceOnce(vanilla);
+  EXPECT_GE(stophost::queries() - before, 1);
+  ASSERT_EQ(stopped.type, xltypeStr | xlbitDLLFree);
+  std::string lower = stopped.text;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_NE(lower.find("interrupt"), std::string::npos) << stopped.text;
+
+  // The request does not outlive its answer: the next pricing runs to its end.
+  stophost::answerStop(false);
+  EXPECT_TRUE(priceOnce(vanilla) == priced);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+"""What the Python tests share: the build, the add-in through xlhost, QuantLib's
+analytic Heston price, books on disk and a real local Dask cluster."""
+
+import contextlib
+import csv
+import json
+import logging
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from pathlib import Path
+
+BUILD = Path(os.environ.get("BRANTEL_BUILD", Path(__file__).resolve().parents[2] / "build"))
+XLHOST = BUILD / "bin" / "xlhost"
+ADDIN = BUILD / "bin" / "brantel.so"
+
+BOOK_COLUMNS = ["id", "product", "spot", "rate", "dividend", "maturity", "kappa", "theta", "sigma", "rho", "v0",
+                "call_put", "strike", "lower", "upper", "rebate", "accuracy"]
+MODEL = [100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04]
+
+
+def cell(formula):
+    """What the add-in returns for one formula: a list of rows, or a text (without its line break)."""
+    done = subprocess.run([str(XLHOST), "--json", str(ADDIN), formula], capture_output=True, text=True,
+                          timeout=300)
+    results = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
+    if not results:
+        raise AssertionError("xlhost gave no result for %s: %s %s" % (formula, done.stdout, done.stderr))
+    result = results[-1]
+    if result["type"] == "array":
+        return result["values"]
+    if result["type"] == "text":
+        return result["value"].rstrip("\n")
+    return result.get("value")
+
+
+def array_constant(numbers):
+    return "{" + ";".join(repr(float(x)) if not float(x).is_integer() else str(int(x)) for x in numbers) + "}"
+
+
+def heston_price(model, call_put, strike):
+    """QuantLib's semi-analytic Heston price of a European option; model in the worksheet's order.
+    The maturity is taken in whole days of an Actual/365 year."""
+    import QuantLib as ql
+    spot, rate, dividend, maturity, kappa, theta, sigma, rho, v0 = model
+    today = ql.Date(2, 1, 2025)
+    ql.Settings.instance().evaluationDate = today
+    counter = ql.Actual365Fixed()
+    days = round(maturity * 365)
+    if abs(days - maturity * 365) > 1e-9:
+        raise ValueError("maturity %r is not a whole number of days" % maturity)
+    option = ql.VanillaOption(ql.PlainVanillaPayoff(ql.Option.Call if call_put >= 1 else ql.Option.Put, strike),
+                              ql.EuropeanExercise(today + days))
+    curve = lambda r: ql.YieldTermStructureHandle(ql.FlatForward(today, r, counter))
+    process = ql.HestonProcess(curve(rate), curve(dividend), ql.QuoteHandle(ql.SimpleQuote(spot)),
+                               v0, kappa, theta, sigma, rho)
+    option.setPricingEngine(ql.AnalyticHestonEngine(ql.HestonModel(process), 1e-12, 100000))
+    return option.NPV()
+
+
+def write_book(path, rows):
+    """rows: dicts by column name (missing cells empty)."""
+    with open(path, "w", newline="") as f:
+        writer = csv.DictWriter(f, fieldnames=BOOK_COLUMNS, restval="", lineterminator="\n")
+        writer.writeheader()
+        writer.writerows(rows)
+
+
+def read_results(path):
+    with open(path, newline="") as f:
+        return list(csv.DictReader(f))
+
+
+def trade(id, product="Vanilla", model=MODEL, call_put=1, strike=100, lower="", upper="", rebate="", accuracy=""):
+    names = ["spot", "rate", "dividend", "maturity", "kappa", "theta", "sigma", "rho", "v0"]
+    row = dict(zip(names, model), id=id, product=product, call_put=call_put, strike=strike, lower=lower,
+               upper=upper, rebate=rebate, accuracy=accuracy)
+    return {k: ("" if v == "" else str(v)) for k, v in row.items()}
+
+
+def run_book(*arguments, timeout=300, environment=None):
+    """python3 -m brantel.book with the arguments, in this build's environment."""
+    return subprocess.run([sys.executable, "-m", "brantel.book", *map(str, arguments)], capture_output=True,
+                          text=True, timeout=timeout, env=dict(os.environ, **(environment or {})))
+
+
+def start_book(*arguments):
+    return subprocess.Popen([sys.executable, "-m", "brantel.book", *map(str, arguments)], stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, env=dict(os.environ))
+
+
+@contextlib.contextmanager
+def local_cluster(workers=2):
+    """A scheduler and worker processes on the loopback address, on ports of the system's choosing,
+    stopped at the end whatever happens; yields (cluster, client)."""
+    from distributed import Client, LocalCluster
+    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True, host="127.0.0.1",
+                           scheduler_port=0, dashboard_address=None, silence_logs=logging.ERROR)
+    try:
+        with Client(cluster) as client:
+            yield cluster, client
+    finally:
+        cluster.close()
+
+
+@contextlib.contextmanager
+def scratch():
+    with tempfile.TemporaryDirectory(prefix="brantel-python-test-") as d:
+        yield Path(d)
+
+
+def share_of_pricing_time_with_python(function, *arguments):
+    """The part of a pricing on another thread during which this thread ran Python.
+    With the lock held through the pricing it gets at most a switch interval's turn
+    (5 ms); with the lock released, all of it."""
+    started, span = threading.Event(), []
+
+    def work():
+        begin = time.perf_counter()
+        started.set()
+        try:
+            function(*arguments)
+        finally:
+            span.append(time.perf_counter() - begin)
+
+    pricing = threading.Thread(target=work)
+    pricing.start()
+    started.wait()
+    first = last = time.perf_counter()
+    while not span:
+        last = time.perf_counter()
+    pricing.join()
+    return (last - first) / span[0]
+
+
+class ProcessEndingName:
+    """A product name whose text ends the process that asks for it, as a crash in
+    the pricing would: importable by the workers of a local cluster, which share
+    the tests' module path."""
+
+    def __str__(self):
+        os._exit(70)

@@ -1,0 +1,155 @@
+"""The book on a real local Dask cluster (scheduler and worker processes on the
+loopback address, started here and stopped at the end): it must give exactly the
+in-process results, and lose no row when a worker dies mid-run."""
+
+import contextlib
+import os
+import signal
+import socket
+import time
+import unittest
+
+from support import MODEL, ProcessEndingName, local_cluster, read_results, run_book, scratch, start_book, trade, write_book
+
+DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
+
+
+def mixed_book(count, accuracy):
+    """Vanilla calls and puts, knock-outs and no-touches over a spread of terms, every seventh row bad."""
+    rows = []
+    for k in range(count):
+        strike = 85 + (k * 7) % 30
+        if k % 7 == 6:
+            rows.append(trade("bad-%d" % k, strike=-strike, accuracy=accuracy))
+        elif k % 3 == 0:
+            rows.append(trade("v-%d" % k, call_put=k % 2, strike=strike, accuracy=accuracy))
+        elif k % 3 == 1:
+            rows.append(trade("ko-%d" % k, "Barrier", strike=strike, lower=75, upper=130, rebate=k % 2,
+                              accuracy=accuracy))
+        else:
+            rows.append(trade("dnt-%d" % k, "DNT", DNT_MODEL, lower=80 - k % 5, upper=125, accuracy=accuracy))
+    return rows
+
+
+class BookOnACluster(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.stack = contextlib.ExitStack()
+        try:
+            cls.cluster, cls.client = cls.stack.enter_context(local_cluster(2))
+        except BaseException:
+            cls.stack.close()
+            raise
+        cls.address = cls.cluster.scheduler_address
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stack.close()
+
+    def test_the_cluster_runs_on_the_loopback_address(self):
+        self.assertTrue(self.address.startswith("tcp://127.0.0.1:"), self.address)
+        self.assertEqual(len(self.client.scheduler_info()["workers"]), 2)
+
+    def test_results_equal_the_in_process_ones_exactly(self):
+        for extra in ([], ["--bump", "spot=-5%,+5%", "--bump", "sigma=0.2,0.4"]):
+            with self.subTest(arguments=extra), scratch() as d:
+                write_book(d / "book.csv", mixed_book(30, "8;24;20"))
+                here = run_book(d / "book.csv", "-o", d / "here.csv", "--quiet", *extra)
+                there = run_book(d / "book.csv", "-o", d / "there.csv", "--quiet", "--scheduler", self.address,
+                                 *extra)
+                self.assertEqual((here.returncode, there.returncode), (0, 0), here.stderr + there.stderr)
+                self.assertEqual((d / "there.csv").read_text(), (d / "here.csv").read_text())
+                out = read_results(d / "there.csv")
+                self.assertEqual(len(out), 30 * (4 if extra else 1))
+                failed = [r["id"] for r in out if r["error_text"]]
+                self.assertEqual(failed, [r["id"] for r in out if r["id"].startswith("bad-")])
+                self.assertTrue(failed)
+
+    def test_a_local_cluster_of_its_own(self):
+        with scratch() as d:
+            write_book(d / "book.csv", mixed_book(12, "8;24;20"))
+            here = run_book(d / "book.csv", "-o", d / "here.csv", "--quiet")
+            there = run_book(d / "book.csv", "-o", d / "there.csv", "--quiet", "--workers", "2")
+            self.assertEqual((here.returncode, there.returncode), (0, 0), here.stderr + there.stderr)
+            self.assertEqual((d / "there.csv").read_text(), (d / "here.csv").read_text())
+
+    def test_an_empty_book(self):
+        with scratch() as d:
+            write_book(d / "book.csv", [])
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--scheduler", self.address)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual((d / "out.csv").read_text(), "id,price,delta,gamma,vega,theta,error,error_text\n")
+
+    def test_a_missing_column_is_named_before_the_cluster_is_asked(self):
+        with scratch() as d:
+            (d / "book.csv").write_text("id,product,spot\n1,Vanilla,100\n")
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--scheduler", self.address)
+            self.assertEqual(done.returncode, 2)
+            self.assertIn("the book has no column rate, dividend, maturity", done.stderr)
+
+
+class NoCluster(unittest.TestCase):
+    def test_a_scheduler_that_is_not_there(self):
+        with scratch() as d:
+            write_book(d / "book.csv", mixed_book(2, "8;24;20"))
+            with socket.socket() as s:  # a port nobody listens on while the test runs
+                s.bind(("127.0.0.1", 0))
+                address = "tcp://127.0.0.1:%d" % s.getsockname()[1]
+                done = run_book(d / "book.csv", "-o", d / "out.csv", "--scheduler", address,
+                                environment={"DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "2s"})
+            self.assertEqual(done.returncode, 2, done.stderr)
+            self.assertIn("cannot reach the Dask scheduler %s" % address, done.stderr)
+            self.assertNotIn("Traceback", done.stderr)
+            self.assertFalse((d / "out.csv").exists())
+
+
+class AWorkerDiesMidRun(unittest.TestCase):
+    def test_no_row_is_lost(self):
+        rows = mixed_book(48, "20;60;100")
+        with scratch() as d, local_cluster(2) as (cluster, client):
+            write_book(d / "book.csv", rows)
+            pids = client.run(os.getpid)
+            book = start_book(d / "book.csv", "-o", d / "there.csv", "--quiet", "--scheduler",
+                              cluster.scheduler_address)
+            try:
+                victim = None
+                while victim is None and book.poll() is None:
+                    busy = [w for w, keys in client.processing().items() if keys]
+                    if busy:
+                        victim = busy[0]
+                    time.sleep(0.02)
+                self.assertIsNotNone(victim, "the book ended before a worker could be killed: make it longer")
+                os.kill(pids[victim], signal.SIGKILL)
+                self.assertIsNone(book.poll(), "the book ended as the worker was killed: make it longer")
+                _, errors = book.communicate(timeout=300)
+            finally:
+                if book.poll() is None:
+                    book.kill()
+                    book.communicate()
+            self.assertEqual(book.returncode, 0, errors)
+            self.assertNotIn(pids[victim], client.run(os.getpid).values())
+            here = run_book(d / "book.csv", "-o", d / "here.csv", "--quiet")
+            self.assertEqual(here.returncode, 0, here.stderr)
+            self.assertEqual((d / "there.csv").read_text(), (d / "here.csv").read_text())
+            self.assertEqual(len(read_results(d / "there.csv")), 48)
+
+
+class ATradeThatKillsItsWorkers(unittest.TestCase):
+    def test_only_that_trade_fails(self):
+        import dask
+        import distributed  # noqa: F401 (its settings must be in dask's before they are changed below)
+        from brantel import execution, trades
+        rows = mixed_book(12, "8;24;20")
+        book = [trades.make_trade(r) for r in rows]
+        book[5] = dict(book[5], product=ProcessEndingName())
+        # One retry after a death instead of three, to keep the test short.
+        with dask.config.set({"distributed.scheduler.allowed-failures": 1}), local_cluster(2) as (cluster, client):
+            there = execution.price_on_cluster(client, book)
+        here = execution.price_in_process(book[:5] + book[6:], 2)
+        self.assertIn("the workers pricing it died", there[5]["error_text"])
+        self.assertEqual(there[:5] + there[6:], here)
+        self.assertEqual(sum(1 for r in here if r["error_text"]), 1)  # the bad- row of mixed_book
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,163 @@
+"""brantel.price: against QuantLib's semi-analytic Heston price and its finite
+differences, against the add-in's X_BrantelPrice cell, and its handling of threads,
+the interpreter lock, Ctrl-C and arguments."""
+
+import _thread
+import threading
+import unittest
+
+import brantel
+from support import MODEL, array_constant, cell, heston_price, share_of_pricing_time_with_python
+
+
+def reference_greeks(model, call_put, strike):
+    """Price, delta, gamma, vega (per unit of volatility) and theta (per year) of
+    QuantLib's price by central differences."""
+    p = lambda m: heston_price(m, call_put, strike)
+    spot, v0, maturity = model[0], model[8], model[3]
+    bumped = lambda k, value: [value if i == k else x for i, x in enumerate(model)]
+    h = 1e-3 * spot
+    up, mid, down = p(bumped(0, spot + h)), p(model), p(bumped(0, spot - h))
+    vol, dv = v0 ** 0.5, 1e-4
+    vega = (p(bumped(8, (vol + dv) ** 2)) - p(bumped(8, (vol - dv) ** 2))) / (2 * dv)
+    # One day less to maturity: a whole number of days for QuantLib's dates.
+    day = 1 / 365
+    theta = (p(bumped(3, maturity - day)) - mid) / day
+    return mid, (up - down) / (2 * h), (up - 2 * mid + down) / h ** 2, vega, theta
+
+
+class PriceAgainstQuantLib(unittest.TestCase):
+    # (model, call_put, strike)
+    CASES = [
+        (MODEL, 1, 100),
+        (MODEL, 0, 90),
+        ([100, 0.02, 0.03, 0.5, 1.5, 0.09, 0.6, -0.3, 0.06], 1, 110),
+        ([50, 0.01, 0, 2, 3, 0.02, 0.2, -0.5, 0.03], 0, 55),
+    ]
+
+    def test_the_readme_call(self):
+        self.assertAlmostEqual(brantel.price("Vanilla", MODEL, 1, 100).price, heston_price(MODEL, 1, 100), delta=1e-3)
+
+    def test_price_and_greeks_at_the_default_accuracy(self):
+        for model, call_put, strike in self.CASES:
+            with self.subTest(model=model, call_put=call_put, strike=strike):
+                got = brantel.price("Vanilla", model, call_put, strike)
+                price, delta, gamma, vega, theta = reference_greeks(model, call_put, strike)
+                target = 1e-5 * model[0]  # the default accuracy
+                self.assertLess(abs(got.price - price), 3 * target)
+                self.assertLess(abs(got.delta - delta), 1e-3)
+                self.assertLess(abs(got.gamma - gamma), 1e-3)
+                self.assertLess(abs(got.vega - vega), 1e-2 * max(1.0, abs(vega)))
+                self.assertLess(abs(got.theta - theta), 1e-2 * max(1.0, abs(theta)))
+                self.assertGreater(got.error, 0)
+                self.assertTrue(all(n > 0 for n in got.grid))
+
+    def test_a_tighter_tolerance_gives_a_closer_price_on_a_finer_grid(self):
+        model, call_put, strike = self.CASES[2]
+        reference = heston_price(model, call_put, strike)
+        loose = brantel.price("Vanilla", model, call_put, strike, accuracy=1e-2)
+        tight = brantel.price("Vanilla", model, call_put, strike, accuracy=1e-4)
+        self.assertLess(abs(loose.price - reference), 3e-2)
+        self.assertLess(abs(tight.price - reference), 3e-4)
+        self.assertGreater(tight.grid.log_spot_intervals * tight.grid.variance_intervals * tight.grid.time_steps,
+                           loose.grid.log_spot_intervals * loose.grid.variance_intervals * loose.grid.time_steps)
+
+    def test_a_fixed_grid_is_that_grid(self):
+        got = brantel.price("Vanilla", MODEL, 1, 100, accuracy=[20, 60, 50])
+        self.assertEqual(tuple(got.grid), (20, 60, 50))
+        self.assertLess(abs(got.price - heston_price(MODEL, 1, 100)), 0.05)
+
+
+def price_formula(product, model, accuracy, call_put, strike, lower, upper, rebate):
+    accuracy_text = "" if accuracy is None else (array_constant(accuracy) if isinstance(accuracy, list) else
+                                                 repr(accuracy))
+    return '=X_BrantelPrice("%s",%s,%s,%s,%s,%s,%s,%s)' % (product, array_constant(model), accuracy_text, call_put,
+                                                          strike, lower, upper, rebate)
+
+
+DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
+
+
+class PriceIsTheWorksheetCell(unittest.TestCase):
+    # (product, model, accuracy, call_put, strike, lower, upper, rebate)
+    PRICED = [
+        ("Vanilla", MODEL, [20, 60, 50], 1, 100, 0, 0, 0),
+        ("Vanilla", MODEL, 1e-2, 0, 95, 0, 0, 0),
+        ("Barrier", MODEL, [20, 60, 50], 1, 100, 80, 125, 0.5),
+        ("DNT", DNT_MODEL, [20, 60, 50], 1, 100, 80, 125, 0),
+    ]
+    REFUSED = [
+        ("vanilla", MODEL, None, 1, 100, 0, 0, 0),
+        ("Vanilla", MODEL[:4], None, 1, 100, 0, 0, 0),
+        ("Vanilla", MODEL[:7] + [-1.5, 0.04], None, 1, 100, 0, 0, 0),
+        ("Vanilla", MODEL, None, 1, 0, 0, 0, 0),
+        ("DNT", DNT_MODEL, None, 1, 100, 125, 80, 0),
+        ("Vanilla", MODEL, [20, 60], 1, 100, 0, 0, 0),
+        ("Vanilla", MODEL, [20.5, 60, 50], 1, 100, 0, 0, 0),
+        ("Vanilla", MODEL, -1.0, 1, 100, 0, 0, 0),
+    ]
+
+    def test_the_six_figures_of_the_cell(self):
+        for case in self.PRICED:
+            with self.subTest(case=case):
+                expected = cell(price_formula(*case))
+                self.assertIsInstance(expected, list, expected)
+                product, model, accuracy, *contract = case
+                got = brantel.price(product, model, *contract, accuracy=accuracy)
+                self.assertEqual([row[0] for row in expected], list(got[:6]))
+
+    def test_value_error_carries_the_cells_text(self):
+        for case in self.REFUSED:
+            with self.subTest(case=case):
+                expected = cell(price_formula(*case))
+                self.assertIsInstance(expected, str)
+                product, model, accuracy, *contract = case
+                with self.assertRaises(ValueError) as caught:
+                    brantel.price(product, model, *contract, accuracy=accuracy)
+                self.assertEqual(str(caught.exception), expected)
+
+    def test_an_accuracy_of_the_wrong_kind(self):
+        with self.assertRaises(ValueError) as caught:
+            brantel.price("Vanilla", MODEL, 1, 100, accuracy="fine")
+        self.assertEqual(str(caught.exception), cell(
+            '=X_BrantelPrice("Vanilla",%s,"fine",1,100,0,0,0)' % array_constant(MODEL)))
+        for wrong in (True, {"tolerance": 1e-3}):
+            with self.subTest(accuracy=wrong), self.assertRaises(TypeError):
+                brantel.price("Vanilla", MODEL, 1, 100, accuracy=wrong)
+
+
+class PriceOnThreads(unittest.TestCase):
+    def test_python_runs_while_it_prices(self):
+        share = share_of_pricing_time_with_python(brantel.price, "Barrier", MODEL, 1, 100, 80, 125, 0, [30, 90, 200])
+        self.assertGreater(share, 0.5)
+
+    def test_threads_price_alike(self):
+        cases = PriceIsTheWorksheetCell.PRICED
+        call = lambda c: brantel.price(c[0], c[1], *c[3:], accuracy=c[2])
+        alone = [call(c) for c in cases]
+        together = [None] * len(cases)
+
+        def work(k):
+            together[k] = call(cases[k])
+
+        threads = [threading.Thread(target=work, args=(k,)) for k in range(len(cases))]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        self.assertEqual(alone, together)
+
+    def test_ctrl_c_stops_a_long_pricing(self):
+        # interrupt_main raises KeyboardInterrupt as Ctrl-C would; the pricing takes far longer than the wait.
+        timer = threading.Timer(0.3, _thread.interrupt_main)
+        timer.start()
+        try:
+            with self.assertRaises(KeyboardInterrupt):
+                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[80, 240, 4000])
+        finally:
+            timer.cancel()
+        self.assertEqual(brantel.price("Vanilla", MODEL, 1, 100, accuracy=[8, 24, 20]).grid, (8, 24, 20))
+
+
+if __name__ == "__main__":
+    unittest.main()
