@@ -19,4 +19,7 @@ struct PreciseRun {
 // default target) when accuracy is 0.
 PreciseRun runPrecise(const BenchCase& c, double accuracy, double budget, int maxRuns);
 
+// The same on one fixed grid (the accuracy argument as a range of three counts).
+PreciseRun runPreciseOnGrid(const BenchCase& c, const Tarvik::GridSize& grid, double budget, int maxRuns);
+
 }  // namespace bench

@@ -160,6 +160,42 @@ void crossCheckLimit(PriceSummary& s) {
                      ", " + std::to_string(pc.grid.x) + " converge with observed order " + fixed("%.2f", order) +
                      ", and their limit extrapolated with it, " + fixed("%.6f", limit) + ", differs by " +
                      fixed("%.1e", std::fabs(limit - s.reference));
+  // Every halving down to the finest, extrapolated as error = a·h + b·h² + ...
+  std::vector<double> chain{pc.price};
+  int x = pc.grid.x;
+  for (bool found = true; found;) {
+    found = false;
+    for (const PeerPoint& p : s.peer) {
+      if (2 * p.grid.x == x) {
+        chain.insert(chain.begin(), p.price);
+        x = p.grid.x;
+        found = true;
+        break;
+      }
+    }
+  }
+  for (std::size_t m = 1; m < chain.size(); ++m) {
+    const double gain = std::pow(2.0, static_cast<double>(m));
+    for (std::size_t k = chain.size() - 1; k >= m; --k) {
+      chain[k] = (gain * chain[k] - chain[k - 1]) / (gain - 1.0);
+    }
+  }
+  s.referenceNote += "; the " + std::to_string(chain.size()) + " grids from x = " + std::to_string(x) + " to " +
+                     std::to_string(pc.grid.x) + ", each twice the one before, extrapolated as an error of a·h + b·h² "
+                     "+ ..., give " + fixed("%.6f", chain.back()) + ", which differs by " +
+                     fixed("%+.1e", chain.back() - s.reference);
+}
+
+// Rungs of the pricer's own ladder (the unit grid 2 x 6 x 4 times 8, 12, 16, 24, 32).
+std::vector<Tarvik::GridSize> fixedGrids(bool quick) {
+  std::vector<Tarvik::GridSize> grids;
+  for (const int multiple : {8, 12, 16, 24, 32}) {
+    if (quick && multiple > 16) {
+      break;
+    }
+    grids.push_back({2 * multiple, 6 * multiple, 4 * multiple});
+  }
+  return grids;
 }
 
 PreciseRow precise(const PriceSummary& s, double accuracy, const Options& o) {
@@ -204,6 +240,15 @@ int main(int argc, char** argv) {
         s.reach = peerReach(s.peer, info.target);
         crossCheckLimit(s);
         s.ours.push_back(precise(s, info.target, o));
+        for (const Tarvik::GridSize& g : fixedGrids(o.quick)) {
+          FixedRow row{g, runPreciseOnGrid(c.contract, g, o.budget, o.runs), 0};
+          row.error = std::fabs(row.run.result.price - s.reference);
+          std::fprintf(stderr, "%s X_BrantelPrice on %dx%dx%d: %.8f (error %.2e, estimate %.2e) in %.4g s%s\n",
+                       c.contract.label.c_str(), g.varianceIntervals, g.logSpotIntervals, g.timeSteps,
+                       row.run.result.price, row.error, row.run.result.error, row.run.seconds,
+                       row.run.failure.empty() ? "" : (" failed: " + row.run.failure).c_str());
+          s.fixed.push_back(row);
+        }
       }
       s.ours.push_back(precise(s, 0, o));
       if (o.tight) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace bench {
@@ -119,10 +120,36 @@ void writePriceCsv(const std::string& path, const std::vector<PriceSummary>& sum
           << r.run.runs << ',' << format("%.10g", g.delta) << ',' << format("%.10g", g.gamma) << ','
           << format("%.10g", g.vega) << ',' << format("%.10g", g.theta) << ",\n";
     }
+    for (const FixedRow& f : s.fixed) {
+      const Tarvik::PriceAndGreeks& g = f.run.result;
+      out << '"' << s.c.contract.label << "\",X_BrantelPrice fixed grid,," << ourGridText(f.grid) << ',';
+      if (!f.run.failure.empty()) {
+        out << ",,,,,,,,,,\"" << cellText(f.run.failure) << "\"\n";
+        continue;
+      }
+      out << format("%.12g", g.price) << ',' << format("%.12g", s.reference) << ',' << format("%.6e", f.error) << ','
+          << format("%.6e", g.error) << ',' << format("%.6g", f.run.seconds) << ',' << f.run.runs << ','
+          << format("%.10g", g.delta) << ',' << format("%.10g", g.gamma) << ',' << format("%.10g", g.vega) << ','
+          << format("%.10g", g.theta) << ",\n";
+    }
   }
 }
 
+namespace {
+
+// The section bench/throughput.py writes at the end of price.md, kept across
+// reruns of the pricing tables.
+std::string throughputSection(const std::string& path) {
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t start = text.find("## Throughput through the host");
+  return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+}  // namespace
+
 void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>& summaries, const RunInfo& info) {
+  const std::string throughput = throughputSection(path);
   std::ofstream out = openFor(path);
   const std::string target = shortExponent(info.target);
   out << "# X_BrantelPrice against QuantLib\n\n"
@@ -230,6 +257,33 @@ void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>
     }
   }
 
+  out << "\n## X_BrantelPrice on fixed grids\n\n"
+      << "A diagnostic: the accuracy argument as a fixed grid {variance intervals; log-spot intervals; time steps}: "
+         "the rungs of the pricer's own ladder, each priced alone, without the extrapolation across rungs that "
+         "the accuracy ladder returns (its estimate prices a companion grid of half the sizes too). The last "
+         "column, QuantLib's time at "
+      << target << " over this grid's where its true error is within " << target
+      << ", is hindsight: a worksheet asking for an accuracy gets the ladder, which finds its grid by its "
+         "estimate.\n\n"
+      << "| case | grid | time | true error | estimate | QuantLib at " << target << " / this grid |\n"
+      << "|---|---|---|---|---|---|\n";
+  for (const PriceSummary& s : summaries) {
+    const double peerSeconds = s.reach.reached ? s.reach.point.seconds : s.reach.extrapolated ? s.reach.neededSeconds : 0;
+    for (const FixedRow& f : s.fixed) {
+      out << "| " << s.c.contract.label << " | " << ourGridText(f.grid) << " | ";
+      if (!f.run.failure.empty()) {
+        out << "failed: " << cellText(f.run.failure) << " | | | |\n";
+        continue;
+      }
+      out << format("%.4g s", f.run.seconds) << " | " << format("%.2e", f.error) << " | "
+          << format("%.2e", f.run.result.error) << " | "
+          << (f.error <= info.target && peerSeconds > 0
+                  ? (s.reach.reached ? "" : "~") + format("%.3g", peerSeconds / f.run.seconds)
+                  : std::string("–"))
+          << " |\n";
+    }
+  }
+
   out << "\n## Greeks at the default accuracy\n\n"
       << "For reading; delta per unit of spot, vega per unit of √v0, theta per year.\n\n"
       << "| case | price | delta | gamma | vega | theta |\n|---|---|---|---|---|---|\n";
@@ -257,6 +311,9 @@ void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>
           << format("%.8f", p.price) << " | " << format("%.2e", p.error) << " | " << format("%.4g s", p.seconds)
           << " | " << p.runs << " |\n";
     }
+  }
+  if (!throughput.empty()) {
+    out << "\n" << throughput;
   }
 }
 

@@ -16,6 +16,13 @@ struct PreciseRow {
   double error = 0;  // true error against the reference
 };
 
+// One X_BrantelPrice pricing on a fixed grid.
+struct FixedRow {
+  Tarvik::GridSize grid;
+  PreciseRun run;
+  double error = 0;
+};
+
 struct PriceSummary {
   PriceCase c;
   double reference = 0;
@@ -24,6 +31,7 @@ struct PriceSummary {
   std::vector<PeerPoint> peer;
   PeerReach reach;  // QuantLib at the target error
   std::vector<PreciseRow> ours;  // the target as a number first, then the default, then tighter ones
+  std::vector<FixedRow> fixed;  // side-by-side cases: the ladder's rungs priced alone
 };
 
 struct RunInfo {
