@@ -1,5 +1,8 @@
 #include "WorksheetConversions.h"
 
+#include <algorithm>
+#include <climits>
+#include <limits>
 #include <string>
 
 #include <boost/lexical_cast.hpp>
@@ -17,12 +20,8 @@ double numberOf(const xlOper4& cell) {
   return cell.xltype == pontix::v0_1_0::xltypeNum ? cell.val.num : cell.castValue<double>();
 }
 
-// The worksheet array's 16-bit row and column counts.
-constexpr std::size_t maxArraySide = 65535;
-
-}  // namespace
-
-Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
+// The block of at most rowLimit x columnLimit cells at the range's top left.
+Tarvik::MatrixPtr leadingBlock(pontix::v0_1_0::DataRange range, std::size_t rowLimit, std::size_t columnLimit) {
   if (range.value == nullptr || range->xltype == pontix::v0_1_0::xltypeMissing) {
     return Tarvik::makeMatrix(0, 0);
   }
@@ -32,11 +31,11 @@ Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
     return single;
   }
   const ConstCellMatrixRef cells = range->get<ConstCellMatrixRef>();
-  const std::size_t rows = cells.rows();
-  const std::size_t columns = cells.columns();
-  if (rows * columns > 0 && range->val.array.lparray == nullptr) {
+  if (cells.rows() * cells.columns() > 0 && range->val.array.lparray == nullptr) {
     PONTIX_RAISE("brantel::toMatrix", "the host passed a range without its cells");
   }
+  const std::size_t rows = std::min(cells.rows(), rowLimit);
+  const std::size_t columns = std::min(cells.columns(), columnLimit);
   Tarvik::MatrixPtr matrix = Tarvik::makeMatrix(rows, columns);
   for (std::size_t i = 0; i < rows; ++i) {
     for (std::size_t j = 0; j < columns; ++j) {
@@ -44,6 +43,17 @@ Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
     }
   }
   return matrix;
+}
+
+}  // namespace
+
+Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
+  constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+  return leadingBlock(range, all, all);
+}
+
+Tarvik::MatrixPtr toLeadingColumn(pontix::v0_1_0::DataRange range, std::size_t rows) {
+  return leadingBlock(range, rows, 1);
 }
 
 Tarvik::MatrixPtr toAccuracy(const pontix::v0_1_0::xlOperand* accuracy) {
@@ -74,13 +84,10 @@ xlOper4* returnMatrix(const Tarvik::MatrixPtr& table) {
   xlOper4* slot = pontix::v0_1_0::resultSlot();
   const std::size_t rows = table->size1;
   const std::size_t columns = table->size2;
-  // A larger table would come back truncated by the record's 16-bit counts.
-  if (rows > maxArraySide || columns > maxArraySide) {
-    PONTIX_RAISE("brantel::returnMatrix", "the result table of " + std::to_string(rows) + " x " +
-                                              std::to_string(columns) + " cells is larger than a worksheet array (at most " +
-                                              std::to_string(maxArraySide) + " rows and columns): use fewer intervals");
-  }
-  slot->resize(static_cast<int>(rows), static_cast<int>(columns));
+  // The request refuses a table larger than a worksheet array before it
+  // prices; resize refuses one that would still not fit its 16-bit counts.
+  slot->resize(static_cast<int>(std::min<std::size_t>(rows, INT_MAX)),
+               static_cast<int>(std::min<std::size_t>(columns, INT_MAX)));
   xlOper4* cells = static_cast<xlOper4*>(slot->val.array.lparray);
   for (std::size_t i = 0; i < rows; ++i) {
     for (std::size_t j = 0; j < columns; ++j) {

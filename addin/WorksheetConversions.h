@@ -10,6 +10,12 @@ namespace brantel {
 // one raises the kit's refusal.
 Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range);
 
+// The first `rows` cells of a range's first column, converted as toMatrix
+// converts them (fewer when the range is shorter): what a request reads of
+// the model and settings ranges. The other cells are not read, so a wider or
+// longer selection may hold anything there.
+Tarvik::MatrixPtr toLeadingColumn(pontix::v0_1_0::DataRange range, std::size_t rows);
+
 // The accuracy argument: null when it is omitted or a blank cell; a 1 × 1
 // matrix for a number or a text that reads as one; a range's numbers as
 // toMatrix reads them. A logical, an error value or another text is refused by

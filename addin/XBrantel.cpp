@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "WorksheetConversions.h"
+#include "request/RequestLayout.h"
 #include "pontix/pontix.h"
 #include "request/PriceRequest.h"
 
@@ -15,8 +16,8 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_Brantel(const char* productName, DataRa
                                                  double upperBarrier, double rebate) {
   return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
     try {
-      const Tarvik::MatrixPtr modelMatrix = brantel::toMatrix(model);
-      const Tarvik::MatrixPtr settingsMatrix = brantel::toMatrix(settings);
+      const Tarvik::MatrixPtr modelMatrix = brantel::toLeadingColumn(model, Tarvik::modelRows.size());
+      const Tarvik::MatrixPtr settingsMatrix = brantel::toLeadingColumn(settings, Tarvik::settingsRowNames.size());
       const Tarvik::MatrixPtr table = Tarvik::priceRequest(productName, modelMatrix, settingsMatrix, callPut, strike,
                                                            lowerBarrier, upperBarrier, rebate);
       return brantel::returnMatrix(table);

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "WorksheetConversions.h"
+#include "request/RequestLayout.h"
 #include "pontix/pontix.h"
 #include "request/PriceWithGreeksRequest.h"
 
@@ -18,7 +19,7 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const char* productName, D
                                                       double lowerBarrier, double upperBarrier, double rebate) {
   return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
     try {
-      const Tarvik::MatrixPtr modelMatrix = brantel::toMatrix(model);
+      const Tarvik::MatrixPtr modelMatrix = brantel::toLeadingColumn(model, Tarvik::modelRows.size());
       const Tarvik::MatrixPtr accuracyMatrix = brantel::toAccuracy(accuracy);
       const Tarvik::PriceAndGreeks result =
           Tarvik::priceWithGreeksRequest(productName, modelMatrix, accuracyMatrix, callPut, strike, lowerBarrier,

@@ -37,8 +37,12 @@ void catchInterrupts() {
 #ifdef _WIN32
   // The C library of Windows puts the default action back before it calls the
   // handler, so the second Ctrl-C ends the program.
-  std::signal(SIGINT, onInterrupt);
+  if (std::signal(SIGINT, onInterrupt) == SIG_IGN) std::signal(SIGINT, SIG_IGN);
 #else
+  // Started with interrupts ignored (as a background job of a script is), xlhost
+  // keeps ignoring them.
+  struct sigaction before {};
+  if (sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = onInterrupt;
   sigemptyset(&action.sa_mask);

@@ -4,21 +4,13 @@
 #include <string_view>
 
 #include "pontix/diagnostics.h"
+#include "platform/PathText.h"
 
 namespace pontix::v0_1_0 {
 
 namespace {
 
 constexpr std::size_t growth = 2048;
-
-// What follows the last back-slash; without one, what follows the last slash.
-std::string_view baseName(std::string_view file) {
-  auto cut = file.find_last_of('\\');
-  if (cut == std::string_view::npos) {
-    cut = file.find_last_of('/');
-  }
-  return cut == std::string_view::npos ? file : file.substr(cut + 1);
-}
 
 }  // namespace
 
@@ -56,7 +48,7 @@ std::string formatText(const char* format, ...) {
 }
 
 std::string formatMessage(const char* file, int line, const char* function, const char* format, ...) {
-  const std::string name(baseName(file == nullptr ? "" : file));
+  const std::string name(platform::baseName(file == nullptr ? "" : file));
   std::string message = formatText("%s(%d) [%s]: ", name.c_str(), line, function);
   std::va_list values;
   va_start(values, format);

@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/WorksheetLimits.h"
+
 namespace pontix::v0_1_0 {
 
 namespace {
@@ -108,7 +110,7 @@ void xlOper4::reset() {
 }
 
 void xlOper4::resize(int rows, int columns) {
-  constexpr int largest = 65535;
+  constexpr int largest = static_cast<int>(platform::maxArraySide);
   if (rows < 0 || rows > largest || columns < 0 || columns > largest) {
     PONTIX_RAISE("pontix::v0_1_0::xlOper4::resize",
                  formatText("Cannot make an array of %d x %d values", rows, columns));
@@ -153,7 +155,7 @@ void xlOper4::storeText(const char* text, std::size_t length) {
   if (buffer == nullptr) {
     throw std::bad_alloc();
   }
-  buffer[0] = static_cast<char>(static_cast<unsigned char>(std::min<std::size_t>(length, 255)));
+  buffer[0] = static_cast<char>(static_cast<unsigned char>(std::min(length, platform::maxTextLength)));
   if (length > 0) {
     std::memcpy(buffer + 1, text, length);
   }

@@ -31,13 +31,17 @@ class SparseLuSolve final : public DirectSolve {
 
 }  // namespace
 
-std::unique_ptr<DirectSolve> makeDirectSolve(const CsrMatrix& matrix, DirectSolver kind) {
+std::unique_ptr<DirectSolve> makeDirectSolve(const CsrMatrix& matrix, DirectSolver kind, std::size_t varianceNodes) {
+  if (kind == DirectSolver::bySize) {
+    kind = varianceNodes <= bandedVarianceNodes ? DirectSolver::banded : DirectSolver::sparseLuColamd;
+  }
   switch (kind) {
     case DirectSolver::sparseLuNatural:
       return std::make_unique<SparseLuSolve<Eigen::NaturalOrdering<int>>>(matrix);
     case DirectSolver::banded:
       return makeBandedSolve(matrix);
     case DirectSolver::sparseLuColamd:
+    case DirectSolver::bySize:
     default:
       return std::make_unique<SparseLuSolve<Eigen::COLAMDOrdering<int>>>(matrix);
   }

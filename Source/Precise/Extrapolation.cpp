@@ -85,29 +85,28 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs) {
     return e;
   }
   const Rung& first = rungs[n - 3];
-  e.trusted = true;
   // Without a stable order the differences do not bound the error; twice the
   // larger of the last two is the margin kept.
   e.error = 2.0 * std::max(e.error, std::fabs(before.values.price - first.values.price));
   e.order = observedOrder(first, before, last);
-  if (!usable(e.order)) {
-    return e;
-  }
-  // One order may be chance (the coarsest rungs are far from the limit): the
-  // order of the three rungs before must agree.
+  // Three rungs may agree by chance (the coarsest are far from the limit): a
+  // fourth is always asked for, and an order counts only where the three rungs
+  // before show one near 2 as well.
   if (n == 3) {
-    e.trusted = false;
     return e;
   }
-  if (!usable(observedOrder(rungs[n - 4], first, before))) {
+  e.trusted = true;
+  if (!usable(e.order) || !usable(observedOrder(rungs[n - 4], first, before))) {
+    // From four rungs on, the larger of the last three differences.
+    e.error = std::max(e.error, 2.0 * std::fabs(first.values.price - rungs[n - 4].values.price));
     return e;
   }
   const NodeGreeks now = extrapolated(before, last, schemeOrder);
   const NodeGreeks earlier = extrapolated(first, before, schemeOrder);
-  // The change from the rung before may be small by chance: twice it, plus a
-  // fiftieth of the correction made (which covers the order's drift from 2).
+  // The change from the rung before may be small by chance: a fiftieth of the
+  // correction made is added (it covers an order drifting from 2).
   e.values = now;
-  e.error = 2.0 * std::fabs(now.price - earlier.price) + 0.02 * std::fabs(now.price - last.values.price);
+  e.error = std::fabs(now.price - earlier.price) + 0.02 * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
   return e;
 }

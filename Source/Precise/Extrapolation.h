@@ -30,12 +30,12 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 
 // The scheme is second order. Where the orders observed over the last two
 // triples of rungs are both near 2, the price (and the greeks) are extrapolated
-// from the last two rungs with order 2, and the error is estimated by twice the
+// from the last two rungs with order 2, and the error is estimated by the
 // extrapolation's change from the rung before plus a fiftieth of the
 // correction. Otherwise the finest price
-// stands and the estimate is twice the larger of the last two plain
-// differences (one of them may be small where the error changes sign). Two
-// rungs, or three with an order near 2, are not trusted yet.
+// stands and the estimate is twice the largest of the last three plain
+// differences (one of them may be small where the error changes sign). Fewer
+// than four rungs are not trusted.
 LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs);
 
 }  // namespace Tarvik

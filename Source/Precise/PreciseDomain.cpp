@@ -11,12 +11,23 @@ namespace Tarvik {
 
 namespace {
 
+// The variance's spread at maturity (its standard deviation), started from the
+// higher of v0 and θ: an upper estimate over the whole life.
+double varianceSpread(const HestonParams& params, double maturity) {
+  const double kappa = params.kappa;
+  const double sigma2 = params.sigma * params.sigma;
+  const double e = std::exp(-kappa * maturity);
+  const double high = std::max(params.v0, params.theta);
+  return std::sqrt((params.theta * sigma2 / (2.0 * kappa) * (1.0 - e) + high * sigma2 / kappa * e) * (1.0 - e));
+}
+
 // A variance of the order of the largest the model meets before maturity, for
-// the spot's standard deviation.
+// the spot's standard deviation: with a large volatility of variance the spot
+// spreads by more than the mean variance says.
 double typicalVariance(const HestonParams& params, double maturity) {
   const double e = std::exp(-params.kappa * maturity);
   const double mean = (params.v0 - params.theta) * e + params.theta;
-  return std::max({params.v0, params.theta, mean, 1e-4});
+  return std::max({params.v0, params.theta, mean, 1e-4}) + varianceSpread(params, maturity);
 }
 
 KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, const GridUnit& unit,
@@ -58,14 +69,11 @@ KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, cons
 }  // namespace
 
 double varianceTop(const HestonParams& params, double maturity) {
-  const double kappa = params.kappa;
-  const double sigma2 = params.sigma * params.sigma;
-  const double e = std::exp(-kappa * maturity);
   const double high = std::max({params.v0, params.theta, 1e-3});
-  // Standard deviation of the variance at maturity, started from the higher of
-  // v0 and θ: an upper estimate over the whole life.
-  const double spread2 = (params.theta * sigma2 / (2.0 * kappa) * (1.0 - e) + high * sigma2 / kappa * e) * (1.0 - e);
-  return std::max(high + 8.0 * std::sqrt(spread2), 3.0 * high);
+  // Where 2κθ < σ² the variance's law at maturity has a tail like exp(-v/s)
+  // with s = σ²(1 - exp(-κT))/(2κ), heavier than its standard deviation says.
+  const double tailScale = params.sigma * params.sigma * -std::expm1(-params.kappa * maturity) / (2.0 * params.kappa);
+  return std::max({high + 8.0 * varianceSpread(params, maturity), 3.0 * high, high + 8.0 * tailScale});
 }
 
 PreciseDomain preciseDomain(const Product& product, const HestonParams& params, const GridUnit& unit,

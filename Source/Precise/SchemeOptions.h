@@ -7,7 +7,7 @@ namespace Tarvik {
 // Which diagonal cuts each grid cell into its two triangles.
 enum class CellDiagonal : std::int32_t { followCorrelation, falling, rising };
 
-enum class DirectSolver : std::int32_t { sparseLuColamd, sparseLuNatural, banded };
+enum class DirectSolver : std::int32_t { sparseLuColamd, sparseLuNatural, banded, bySize };
 
 // The choices of the scheme that its tests switch one at a time, to show what
 // each is for; the pricing uses the defaults.
@@ -20,8 +20,13 @@ struct SchemeOptions {
   bool topFarFieldFlux = true;
   // Payoff averaged over each node's cell rather than sampled at the node.
   bool averagedPayoff = true;
-  DirectSolver solver = DirectSolver::sparseLuColamd;
+  // By size: the band LU up to bandedVarianceNodes variance nodes, Eigen's
+  // sparse LU with COLAMD ordering above (measured; bench/NOTES.md).
+  DirectSolver solver = DirectSolver::bySize;
   CellDiagonal diagonal = CellDiagonal::followCorrelation;
+  // The v = 0 nodes take the transport equation that holds there, where
+  // 2κθ < σ² (the Galerkin rows would admit a singular solution).
+  bool zeroVarianceEquation = true;
 };
 
 }  // namespace Tarvik

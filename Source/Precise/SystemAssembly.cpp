@@ -1,5 +1,6 @@
 #include "Precise/SystemAssembly.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -64,10 +65,49 @@ void addTriangle(const SpatialSystem& system, const HestonParams& params, const 
   }
 }
 
+// On v = 0 the diffusion vanishes and the equation reduces to transport,
+// u_τ = κθ·u_v + (r - q)·u_x - r·u. Near v = 0 the equation also admits a
+// solution growing like v^(1 - 2κθ/σ²), which the weak form's natural
+// condition does not exclude when 2κθ < σ²; the transport equation holds for
+// the price only, so the rows of the v = 0 nodes take it (second-order
+// one-sided difference in v, central in log-spot, unit mass) in place of their
+// Galerkin rows.
+void replaceZeroVarianceRows(const SpatialSystem& system, const HestonParams& params, std::vector<Triplet>& mass,
+                             std::vector<Triplet>& stiffness) {
+  auto onZeroRow = [&system](const Triplet& t) { return static_cast<std::size_t>(t.row()) % system.nv == 0; };
+  mass.erase(std::remove_if(mass.begin(), mass.end(), onZeroRow), mass.end());
+  stiffness.erase(std::remove_if(stiffness.begin(), stiffness.end(), onZeroRow), stiffness.end());
+  const std::vector<double>& v = system.variance;
+  const std::vector<double>& x = system.logSpot;
+  const double h1 = v[1] - v[0];
+  const double h2 = v[2] - v[1];
+  const double c0 = -(2.0 * h1 + h2) / (h1 * (h1 + h2));
+  const double c1 = (h1 + h2) / (h1 * h2);
+  const double c2 = -h1 / (h2 * (h1 + h2));
+  const double kt = params.kappa * params.theta;
+  const double drift = params.rate - params.dividend;
+  for (std::size_t k = 0; k < system.nx; ++k) {
+    const int row = static_cast<int>(system.index(0, k));
+    mass.emplace_back(row, row, 1.0);
+    // The operator A is subtracted: A·u = -(κθ·u_v + (r - q)·u_x) + r·u.
+    stiffness.emplace_back(row, row, params.rate - kt * c0);
+    stiffness.emplace_back(row, static_cast<int>(system.index(1, k)), -kt * c1);
+    stiffness.emplace_back(row, static_cast<int>(system.index(2, k)), -kt * c2);
+    if (k > 0 && k + 1 < system.nx) {
+      const double a = x[k] - x[k - 1];
+      const double b = x[k + 1] - x[k];
+      stiffness.emplace_back(row, static_cast<int>(system.index(0, k - 1)), drift * b / (a * (a + b)));
+      stiffness.emplace_back(row, row, -drift * (b - a) / (a * b));
+      stiffness.emplace_back(row, static_cast<int>(system.index(0, k + 1)), -drift * a / (b * (a + b)));
+    }
+  }
+}
+
 }  // namespace
 
 SpatialSystem assembleSystem(const HestonParams& params, const std::vector<double>& variance,
-                             const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal) {
+                             const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal,
+                             bool zeroVarianceEquation) {
   SpatialSystem system;
   system.variance = variance;
   system.logSpot = logSpot;
@@ -110,6 +150,10 @@ SpatialSystem assembleSystem(const HestonParams& params, const std::vector<doubl
     const double half = 0.5 * (logSpot[k + 1] - logSpot[k]);
     system.topEdgeLength[k] += half;
     system.topEdgeLength[k + 1] += half;
+  }
+
+  if (zeroVarianceEquation) {
+    replaceZeroVarianceRows(system, params, massEntries, operatorEntries);
   }
 
   const auto size = static_cast<Eigen::Index>(n);

@@ -37,6 +37,7 @@ struct SpatialSystem {
 // normal part is the load the caller adds. Without topCrossFlux the cross part
 // is left out (the edge then lacks a term of the equation).
 SpatialSystem assembleSystem(const HestonParams& params, const std::vector<double>& variance,
-                             const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal);
+                             const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal,
+                             bool zeroVarianceEquation);
 
 }  // namespace Tarvik

@@ -41,7 +41,7 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
   CsrMatrix lhs = massOverDt + 0.5 * system.operatorA;
   const CsrMatrix rhsCrank = massOverDt - 0.5 * system.operatorA;
   makeIdentityRows(lhs, edges.fixedNodes());
-  const std::unique_ptr<DirectSolve> solve = makeDirectSolve(lhs, options.solver);
+  const std::unique_ptr<DirectSolve> solve = makeDirectSolve(lhs, options.solver, system.nv);
 
   std::vector<double> fixed;
   MarchResult result;

@@ -66,13 +66,13 @@ TEST(PreciseExtrapolation, WanderingRungsFallBackToTheFinestPrice) {
   EXPECT_TRUE(e.trusted);
   EXPECT_FALSE(e.extrapolated);
   EXPECT_EQ(e.values.price, rungs[3].values.price);
-  EXPECT_DOUBLE_EQ(e.error, 2.0 * (rungs[2].values.price - rungs[3].values.price));
-  // A sign change in the last differences: the larger difference counts.
+  EXPECT_DOUBLE_EQ(e.error, 2.0 * (rungs[0].values.price - rungs[1].values.price));
+  // A sign change in the last differences: the largest of the last three counts.
   rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 2.0);
   rungs[3].values.price = rungs[2].values.price + 1e-4;
   e = estimateFromRungs(rungs);
   EXPECT_FALSE(e.extrapolated);
-  EXPECT_DOUBLE_EQ(e.error, 2.0 * (rungs[1].values.price - rungs[2].values.price));
+  EXPECT_DOUBLE_EQ(e.error, 2.0 * (rungs[0].values.price - rungs[1].values.price));
 }
 
 }  // namespace

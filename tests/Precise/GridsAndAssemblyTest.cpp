@@ -63,7 +63,7 @@ TEST(PreciseAssembly, SameMatricesAsTheSharedElementLoop) {
   const HestonParams params = makeHestonParams(100, 0.05, 0.01, 2, 0.04, 0.5, -0.7, 0.04);
   const std::vector<double> v{0.0, 0.01, 0.04, 0.1, 0.3};
   const std::vector<double> x{4.0, 4.3, 4.5, 4.6, 4.7, 5.2};
-  const SpatialSystem system = assembleSystem(params, v, x, false, CellDiagonal::falling);
+  const SpatialSystem system = assembleSystem(params, v, x, false, CellDiagonal::falling, false);
 
   VectorPtr vg = makeVector(v.size());
   VectorPtr xg = makeVector(x.size());
@@ -100,8 +100,8 @@ TEST(PreciseAssembly, TopEdgeCrossFlux) {
   const HestonParams params = makeHestonParams(100, 0.0, 0.0, 2, 0.04, 0.5, -0.7, 0.04);
   const std::vector<double> v{0.0, 0.1, 0.4};
   const std::vector<double> x{4.0, 4.2, 4.6, 4.7};
-  const SpatialSystem with = assembleSystem(params, v, x, true, CellDiagonal::falling);
-  const SpatialSystem without = assembleSystem(params, v, x, false, CellDiagonal::falling);
+  const SpatialSystem with = assembleSystem(params, v, x, true, CellDiagonal::falling, false);
+  const SpatialSystem without = assembleSystem(params, v, x, false, CellDiagonal::falling, false);
   const CsrMatrix edge = without.operatorA - with.operatorA;
   Eigen::VectorXd linear(static_cast<Eigen::Index>(with.nodeCount()));
   for (std::size_t k = 0; k < x.size(); ++k) {

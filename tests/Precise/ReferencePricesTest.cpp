@@ -127,8 +127,43 @@ const std::vector<ReferenceCase> publishedCases = {
      fromQuantLib},
 };
 
-TEST(PreciseReferencePrices, PublishedAndAnalyticCases) {
-  checkEstimates(priceAll(publishedCases));
+// A desk's range: maturities from five weeks to ten years, volatility of
+// variance up to 1.5 (and 2κθ/σ² down to 0.07), correlation from -0.95 to +0.5,
+// v0 from 0.01 to 0.25 with θ far below and far above it, strikes from 70 % to
+// 130 % of the spot, spots from 20 to 1000; against QuantLib's analytic engine.
+// Maturities are whole days (quantLibTime) so that both sides price the same
+// contract.
+const std::vector<ReferenceCase> sweepCases = {
+    {{"T 0.1 ATM call", {100, 0.02, 0, quantLibTime(0.1), 2, 0.04, 0.5, -0.7, 0.04}, Contract::call}, fromQuantLib},
+    {{"T 0.1 K 90 put", {100, 0.02, 0, quantLibTime(0.1), 3, 0.04, 0.8, -0.8, 0.09}, Contract::put, 90}, fromQuantLib},
+    {{"S 50 K 55 v0 0.01 theta 0.09", {50, 0.03, 0.01, quantLibTime(0.25), 1, 0.09, 0.4, -0.5, 0.01}, Contract::call, 55},
+     fromQuantLib},
+    {{"S 250 K 175 put sigma 1", {250, 0.05, 0.02, quantLibTime(0.5), 2, 0.04, 1.0, -0.9, 0.16}, Contract::put, 175},
+     fromQuantLib},
+    {{"K 130 call rho +0.3", {100, 0.03, 0, 1, 1.5, 0.16, 0.6, 0.3, 0.04}, Contract::call, 130}, fromQuantLib},
+    {{"v0 0.25 theta 0.02 K 80 put", {100, 0.01, 0, 2, 4, 0.02, 0.7, -0.6, 0.25}, Contract::put, 80}, fromQuantLib},
+    {{"S 1000 T 3 sigma 1.2", {1000, 0.04, 0.03, 3, 0.8, 0.06, 1.2, -0.75, 0.06}, Contract::call, 1000}, fromQuantLib},
+    {{"T 5 rho -0.95 K 120", {100, 0.02, 0, 5, 0.5, 0.1, 0.5, -0.95, 0.02}, Contract::call, 120}, fromQuantLib},
+    {{"T 10 K 70 put", {100, 0.03, 0.01, 10, 1, 0.05, 0.3, -0.3, 0.05}, Contract::put, 70}, fromQuantLib},
+    {{"S 20 K 26 sigma 1.5 rho +0.5", {20, 0.01, 0, 1, 2, 0.25, 1.5, 0.5, 0.01}, Contract::call, 26}, fromQuantLib},
+    {{"sigma 1.5 v0 theta 0.25 put", {100, 0.05, 0.05, quantLibTime(0.5), 5, 0.25, 1.5, -0.5, 0.25}, Contract::put},
+     fromQuantLib},
+    {{"T 7 theta 0.01 v0 0.09", {100, 0.02, 0.01, 7, 0.3, 0.01, 0.2, -0.5, 0.09}, Contract::call}, fromQuantLib},
+    {{"S 80 K 96 put rho -0.85", {80, 0.04, 0.02, quantLibTime(1.5), 2.5, 0.05, 0.9, -0.85, 0.12}, Contract::put, 96},
+     fromQuantLib},
+    {{"r q 0 theta 0.3 K 110", {100, 0, 0, quantLibTime(0.75), 1.2, 0.3, 0.8, -0.4, 0.05}, Contract::call, 110},
+     fromQuantLib},
+    {{"S 40 K 30 T 4 rho +0.1", {40, 0.06, 0, 4, 1, 0.04, 0.4, 0.1, 0.2}, Contract::call, 30}, fromQuantLib},
+    {{"q above r K 95 put kappa 6", {100, 0.03, 0.05, quantLibTime(0.25), 6, 0.02, 0.3, -0.2, 0.15}, Contract::put, 95},
+     fromQuantLib},
+};
+
+// Every case within the accuracy asked; the estimates judged over all of them.
+TEST(PreciseReferencePrices, PublishedCasesAndDeskSweep) {
+  std::vector<Outcome> outcomes = priceAll(publishedCases);
+  const std::vector<Outcome> sweep = priceAll(sweepCases);
+  outcomes.insert(outcomes.end(), sweep.begin(), sweep.end());
+  checkEstimates(outcomes);
 }
 
 TEST(PreciseReferencePrices, QuantLibReproducesThePublishedValues) {

@@ -207,6 +207,22 @@ TEST(AddinPricing, NumericTextCountsAsItsNumber) {
   EXPECT_EQ(withText["values"], withNumber["values"]);
 }
 
+// Only the first column's leading cells are read: a wider or longer selection
+// may hold blanks, errors or texts in the cells beyond them.
+TEST(AddinPricing, CellsBeyondTheReadColumnAreIgnored) {
+  const json plain = resultOf(call("Vanilla", model, settings));
+  ASSERT_EQ(plain["type"], "array");
+  const std::string wideModel = "{100,;0.05,#N/A;0,\"abc\";1,;2,;0.04,;0.3,;-0.7,;0.04,;,\"notes\"}";
+  const std::string wideSettings = "{20,;60,#DIV/0!;20,;0,;\"more\",}";
+  const json wide = resultOf(call("Vanilla", wideModel, wideSettings));
+  ASSERT_EQ(wide["type"], "array") << wide.dump();
+  EXPECT_EQ(wide["values"], plain["values"]);
+  const json price = resultOf("=X_BrantelPrice(\"Vanilla\"," + wideModel + ",{8;24;16},1,100,0,0,0)");
+  const json plainPrice = resultOf("=X_BrantelPrice(\"Vanilla\"," + model + ",{8;24;16},1,100,0,0,0)");
+  ASSERT_EQ(price["type"], "array") << price.dump();
+  EXPECT_EQ(price["values"], plainPrice["values"]);
+}
+
 TEST(AddinPricing, LongFailureTextsShowTheirFirst255Characters) {
   const std::string name(250, 'x');
   const std::string text = textOf(call(name, model, settings));

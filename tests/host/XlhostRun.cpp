@@ -67,9 +67,23 @@ int spawnHost(const std::vector<std::string>& arguments, const std::string& inpu
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
 
+  // As a shell starts a program: no signal blocked, interrupts to their default
+  // action, whatever this process (or a sanitizer's runtime in it) holds now.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &interrupt);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, XLHOST_PROGRAM, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, XLHOST_PROGRAM, &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   if (spawned != 0) throw std::runtime_error("cannot start " XLHOST_PROGRAM);
   return pid;
 }
