@@ -15,6 +15,7 @@ import math
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 SECTION = "## Throughput through the host"
@@ -146,9 +147,10 @@ def main():
     threads = [int(t) for t in a.threads.split(",")]
     os.makedirs(a.out, exist_ok=True)
     formulas = cells(count)
-    path = os.path.join(a.out, "throughput-formulas.txt")
-    with open(path, "w") as out:
+    # The cells are the same in every run: they need not be kept.
+    with tempfile.NamedTemporaryFile("w", prefix="throughput-", suffix=".txt", delete=False) as out:
         out.write("# X_BrantelPrice cells of bench/throughput.py\n" + "\n".join(formulas) + "\n")
+        path = out.name
     stamp = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     rows = []
     for n in threads:
@@ -158,6 +160,7 @@ def main():
         if rows and r["results"] != rows[0]["results"]:
             sys.exit(f"the results with {n} threads differ from those with {rows[0]['threads']}")
         rows.append(r)
+    os.unlink(path)
     with open(os.path.join(a.out, "throughput.csv"), "w") as out:
         out.write("threads,cells,wall_seconds,cells_per_second,speed_up,cell_seconds,load_before,load_after\n")
         for r in rows:

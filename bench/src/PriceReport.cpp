@@ -257,6 +257,36 @@ void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>
     }
   }
 
+  // The table in a sentence: how often the estimate covers the true error, and
+  // where the price misses the accuracy asked.
+  int priced = 0;
+  int covered = 0;
+  int failed = 0;
+  std::string below;
+  std::string missed;
+  for (const PriceSummary& s : summaries) {
+    for (const PreciseRow& r : s.ours) {
+      if (!r.run.failure.empty()) {
+        ++failed;
+        continue;
+      }
+      ++priced;
+      const double asked = r.accuracy > 0 ? r.accuracy : 1e-5 * s.c.contract.model.spot;
+      const std::string where = s.c.contract.label + " at " + accuracyText(r.accuracy);
+      if (r.run.result.error >= r.error) {
+        ++covered;
+      } else {
+        below += (below.empty() ? "" : "; ") + where + format(" (%.2f)", r.run.result.error / r.error);
+      }
+      if (r.error > asked) {
+        missed += (missed.empty() ? "" : "; ") + where + format(" (true error %.2e)", r.error);
+      }
+    }
+  }
+  out << "\nThe estimate is at least the true error in " << covered << " of " << priced << " pricings"
+      << (below.empty() ? "" : "; below it in " + below) << ". True error above the accuracy asked: "
+      << (missed.empty() ? "none" : missed) << ". Refused at the work limit: " << failed << ".\n";
+
   out << "\n## X_BrantelPrice on fixed grids\n\n"
       << "A diagnostic: the accuracy argument as a fixed grid {variance intervals; log-spot intervals; time steps}: "
          "the rungs of the pricer's own ladder, each priced alone, without the extrapolation across rungs that "
