@@ -1,6 +1,7 @@
 #include "PriceCases.h"
 
 #include <cmath>
+#include <utility>
 
 namespace bench {
 
@@ -31,8 +32,10 @@ std::vector<PriceCase> priceCases(bool quick) {
   const HestonSet lewis{"lewis", 100, 0.01, 0.02, 1.0, 4.0, 0.25, 1.0, -0.5, 0.04};
   // 2κθ = 0.09 against σ² = 1.44: the variance spends long near zero.
   const HestonSet longDated{"long-dated", 100, 0.05, 0.02, 3.0, 0.5, 0.09, 1.2, -0.6, 0.05};
-  // Vol of variance 1e-4 and v0 = θ: Black-Scholes at volatility 0.2 to O(σ²).
-  const HestonSet flat{"bs-limit", 100, 0.05, 0.0, 1.0, 2.0, 0.04, 1e-4, -0.7, 0.04};
+  // Vol of variance 1e-4 and v0 = θ: Black-Scholes at volatility 0.2. With ρ = 0,
+  // since the first correction is of order ρσ (at ρ = −0.7 the vanilla moves by
+  // up to 2.6e-4), and the next of order σ².
+  const HestonSet flat{"bs-limit", 100, 0.05, 0.0, 1.0, 2.0, 0.04, 1e-4, 0.0, 0.04};
   const HestonSet skew{"skew", 100, 0.03, 0.0, 1.0, 3.0, 0.06, 0.5, -0.9, 0.06};
   const HestonSet shortDiv{"short-div", 100, 0.04, 0.03, 0.25, 2.0, 0.04, 0.4, -0.6, 0.05};
   const HestonSet halfYear{"half-year", 100, 0.03, 0.01, 0.5, 1.5, 0.05, 0.5, -0.6, 0.05};

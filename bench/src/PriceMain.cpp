@@ -3,6 +3,7 @@
 // true error. Writes price.csv and price.md into the output directory.
 #include <ql/version.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -138,6 +139,14 @@ void setReference(PriceSummary& s) {
         s.referenceNote += " (5 terms differ by " +
                            fixed("%.1e", std::fabs(blackScholesDoubleBarrier(c, 5) - s.reference)) + ")";
       }
+      // How far this model is from its limit: vanilla calls priced both ways.
+      double gap = 0;
+      for (const double strike : {c.lower, 0.5 * (c.lower + c.upper), c.upper}) {
+        const BenchCase call{"", Kind::vanilla, c.model, false, strike, 0, 0, 0};
+        gap = std::max(gap, std::fabs(analyticVanilla(call, false) - blackScholesVanilla(c.model, false, strike)));
+      }
+      s.referenceNote += "; vanilla calls struck at the barriers and between them differ from Black-Scholes by at "
+                         "most " + fixed("%.1e", gap) + " on this Heston model (AnalyticHestonEngine)";
       return;
     }
   }
@@ -180,6 +189,7 @@ void crossCheckLimit(PriceSummary& s) {
       chain[k] = (gain * chain[k] - chain[k - 1]) / (gain - 1.0);
     }
   }
+  s.peerLimit = chain.back();
   s.referenceNote += "; the " + std::to_string(chain.size()) + " grids from x = " + std::to_string(x) + " to " +
                      std::to_string(pc.grid.x) + ", each twice the one before, extrapolated as an error of a·h + b·h² "
                      "+ ..., give " + fixed("%.6f", chain.back()) + ", which differs by " +

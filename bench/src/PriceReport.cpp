@@ -330,7 +330,18 @@ void writePriceMarkdown(const std::string& path, const std::vector<PriceSummary>
 
   out << "\n## References\n\n";
   for (const PriceSummary& s : summaries) {
-    out << "- " << s.c.contract.label << ": " << s.referenceNote << "\n";
+    out << "- " << s.c.contract.label << ": " << s.referenceNote;
+    if (std::isfinite(s.peerLimit)) {
+      std::string distances;
+      for (const PreciseRow& r : s.ours) {
+        if (r.run.failure.empty()) {
+          distances += (distances.empty() ? " " : ", ") + accuracyText(r.accuracy) + " " +
+                       format("%.1e", std::fabs(r.run.result.price - s.peerLimit));
+        }
+      }
+      out << "; X_BrantelPrice's distance from that value:" << distances;
+    }
+    out << "\n";
   }
 
   out << "\n## QuantLib's ladders\n\n"

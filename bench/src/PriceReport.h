@@ -1,5 +1,6 @@
 #pragma once
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct PriceSummary {
   double reference = 0;
   double referenceUncertainty = 0;  // half a unit of a published limit's last digit
   std::string referenceNote;
+  // QuantLib's ladder extrapolated in powers of h, for the barrier cases (NaN otherwise).
+  double peerLimit = std::numeric_limits<double>::quiet_NaN();
   std::vector<PeerPoint> peer;
   PeerReach reach;  // QuantLib at the target error
   std::vector<PreciseRow> ours;  // the target as a number first, then the default, then tighter ones

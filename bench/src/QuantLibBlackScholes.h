@@ -10,4 +10,8 @@ namespace bench {
 // `terms` is the number of series terms of the knock-out engine (QuantLib's default is 5).
 double blackScholesDoubleBarrier(const BenchCase& c, int terms);
 
+// The Black-Scholes price at volatility √v0 of a European call or put on the
+// case's model, to see how far the Heston price is from its limit.
+double blackScholesVanilla(const HestonSet& m, bool isPut, double strike);
+
 }  // namespace bench
