@@ -30,7 +30,9 @@ std::string gridText(const GridSize& g) {
          std::to_string(g.timeSteps);
 }
 
-PriceAndGreeks resultOf(const NodeGreeks& values, double error, const GridSize& grid) {
+}  // namespace
+
+PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const GridSize& grid) {
   PriceAndGreeks r;
   r.price = values.price;
   r.delta = values.delta;
@@ -41,8 +43,6 @@ PriceAndGreeks resultOf(const NodeGreeks& values, double error, const GridSize& 
   r.grid = grid;
   return r;
 }
-
-}  // namespace
 
 LadderReport priceToTolerance(const Product& product, const HestonParams& params, double tolerance,
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
@@ -64,7 +64,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     report.rungs.push_back(Rung{multiple, pricing.values});
     report.estimate = estimateFromRungs(report.rungs);
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
-      report.result = resultOf(report.estimate.values, report.estimate.error, lastGrid);
+      report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;
     }
   }

@@ -19,6 +19,9 @@ struct LadderReport {
   std::int64_t work = 0;  // node-steps over all rungs
 };
 
+// The result record of values read off a grid.
+PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const GridSize& grid);
+
 // Prices on ever finer grids of one family, from coarse, until the error
 // estimate of the extrapolation ladder is at most `tolerance`. Raises the
 // accuracy text when the next rung would take the work past maxNodeSteps.

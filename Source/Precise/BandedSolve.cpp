@@ -41,18 +41,34 @@ class BandedSolve final : public DirectSolve {
     for (std::size_t c = 0; c < n; ++c) {
       std::swap(x[static_cast<Eigen::Index>(c)], x[static_cast<Eigen::Index>(pivot[c])]);
       const double xc = x[static_cast<Eigen::Index>(c)];
-      const std::size_t last = std::min(n - 1, c + lower);
-      for (std::size_t r = c + 1; r <= last; ++r) {
-        x[static_cast<Eigen::Index>(r)] -= entry(r, c) * xc;
+      const std::size_t count = std::min(n - 1, c + lower) - c;
+      const double* l = &multipliers[c * lower];
+      double* below = x.data() + c + 1;
+      for (std::size_t i = 0; i < count; ++i) {
+        below[i] -= l[i] * xc;
       }
     }
+    // Four partial sums: a single one is a chain of dependent additions that
+    // the compiler may not reorder; the order is fixed, so the bits are too.
     for (std::size_t c = n; c-- > 0;) {
-      const std::size_t last = std::min(n - 1, c + upper + lower);
-      double sum = x[static_cast<Eigen::Index>(c)];
-      for (std::size_t k = c + 1; k <= last; ++k) {
-        sum -= entry(c, k) * x[static_cast<Eigen::Index>(k)];
+      const std::size_t count = std::min(n - 1, c + upper + lower) - c;
+      const double* u = &band[c * width + lower + 1];
+      const double* right = x.data() + c + 1;
+      double s0 = 0.0;
+      double s1 = 0.0;
+      double s2 = 0.0;
+      double s3 = 0.0;
+      std::size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        s0 += u[i] * right[i];
+        s1 += u[i + 1] * right[i + 1];
+        s2 += u[i + 2] * right[i + 2];
+        s3 += u[i + 3] * right[i + 3];
       }
-      x[static_cast<Eigen::Index>(c)] = sum / entry(c, c);
+      for (; i < count; ++i) {
+        s0 += u[i] * right[i];
+      }
+      x[static_cast<Eigen::Index>(c)] = (x[static_cast<Eigen::Index>(c)] - ((s0 + s1) + (s2 + s3))) / entry(c, c);
     }
   }
 
@@ -62,6 +78,7 @@ class BandedSolve final : public DirectSolve {
 
   void factorise() {
     pivot.resize(n);
+    multipliers.assign(n * lower, 0.0);
     for (std::size_t c = 0; c < n; ++c) {
       const std::size_t last = std::min(n - 1, c + lower);
       std::size_t p = c;
@@ -83,7 +100,7 @@ class BandedSolve final : public DirectSolve {
       }
       for (std::size_t r = c + 1; r <= last; ++r) {
         const double l = entry(r, c) / diagonal;
-        at(r, c) = l;
+        multipliers[c * lower + (r - c - 1)] = l;
         if (l != 0.0) {
           for (std::size_t k = c + 1; k <= end; ++k) {
             at(r, k) -= l * entry(c, k);
@@ -98,6 +115,9 @@ class BandedSolve final : public DirectSolve {
   std::size_t upper = 0;
   std::size_t width = 0;
   std::vector<double> band;
+  // The multipliers of column c, rows c + 1 .. c + lower, side by side: the
+  // forward substitution runs through them in order.
+  std::vector<double> multipliers;
   std::vector<std::size_t> pivot;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <vector>
-
 #include <Eigen/Core>
+#include <vector>
 
 #include "Precise/SchemeOptions.h"
 #include "Precise/SystemAssembly.h"

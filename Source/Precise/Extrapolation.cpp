@@ -48,9 +48,7 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c) {
   const double h0 = spacing(a);
   const double h1 = spacing(b);
   const double h2 = spacing(c);
-  auto ratioAt = [&](double p) {
-    return (std::pow(h0, p) - std::pow(h1, p)) / (std::pow(h1, p) - std::pow(h2, p));
-  };
+  auto ratioAt = [&](double p) { return (std::pow(h0, p) - std::pow(h1, p)) / (std::pow(h1, p) - std::pow(h2, p)); };
   double lo = 0.25;
   double hi = 8.0;
   if (target <= ratioAt(lo) || target >= ratioAt(hi)) {

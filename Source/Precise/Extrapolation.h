@@ -16,11 +16,11 @@ struct Rung {
 
 // What the rungs so far say about the price.
 struct LadderEstimate {
-  NodeGreeks values;      // the best values: extrapolated when the order is stable
-  double error = 0.0;     // the estimate of the price's error (infinite with one rung)
-  double order = 0.0;     // the order observed over the last three rungs (0 when unknown)
+  NodeGreeks values;   // the best values: extrapolated when the order is stable
+  double error = 0.0;  // the estimate of the price's error (infinite with one rung)
+  double order = 0.0;  // the order observed over the last three rungs (0 when unknown)
   bool extrapolated = false;
-  // False until three rungs have been compared: two may agree by chance.
+  // False until four rungs have been compared: fewer may agree by chance.
   bool trusted = false;
 };
 

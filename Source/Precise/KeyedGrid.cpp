@@ -153,8 +153,8 @@ std::vector<double> KeyedGridMap::gridOf(const std::vector<std::int32_t>& counts
       const double h10 = u * (1.0 - u) * (1.0 - u);
       const double h01 = u * u * (3.0 - 2.0 * u);
       const double h11 = u * u * (u - 1.0);
-      const double level = h00 * keyLevels[s] + h10 * width * tangent[s] + h01 * keyLevels[s + 1] +
-                           h11 * width * tangent[s + 1];
+      const double level =
+          h00 * keyLevels[s] + h10 * width * tangent[s] + h01 * keyLevels[s + 1] + h11 * width * tangent[s + 1];
       g.push_back(inverse(level * total, keys[s], keys[s + 1]));
     }
     g.push_back(keys[s + 1]);

@@ -27,7 +27,7 @@ struct PreciseDomain {
 struct GridUnit {
   std::int32_t varianceIntervals = 4;
   std::int32_t logSpotIntervals = 12;
-  std::int32_t timeSteps = 8;
+  std::int32_t timeSteps = 6;
 };
 
 // How the grids are placed; the tests vary it to show what each part is for.

@@ -2,9 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
-#include <vector>
 
 #include "Precise/AccuracyLadder.h"
 #include "Precise/PreciseDomain.h"
@@ -17,18 +15,6 @@
 namespace Tarvik {
 
 namespace {
-
-PriceAndGreeks resultOf(const NodeGreeks& values, double error, const GridSize& grid) {
-  PriceAndGreeks r;
-  r.price = values.price;
-  r.delta = values.delta;
-  r.gamma = values.gamma;
-  r.vega = values.vega;
-  r.theta = values.theta;
-  r.error = error;
-  r.grid = grid;
-  return r;
-}
 
 bool knockedOut(const Product& product, const HestonParams& params) {
   return kindOf(product) != ProductKind::vanilla &&
@@ -55,7 +41,7 @@ PriceAndGreeks priceFixedGrid(const Product& product, const HestonParams& params
   // Order 2 over the ratio of the log-spot intervals, the finest direction.
   const double ratio = static_cast<double>(fine.grid.logSpotIntervals) / coarse.grid.logSpotIntervals;
   const double error = std::fabs(fine.values.price - coarse.values.price) / (ratio * ratio - 1.0);
-  return resultOf(fine.values, error, fine.grid);
+  return priceAndGreeksOf(fine.values, error, fine.grid);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ double oneSided(double a, double b, double c, double fa, double fb, double fc) {
 
 }  // namespace
 
-NodeGreeks readOff(const SpatialSystem& system, const MarchResult& march, std::size_t j0, std::size_t k0,
-                   double spot, double v0) {
+NodeGreeks readOff(const SpatialSystem& system, const MarchResult& march, std::size_t j0, std::size_t k0, double spot,
+                   double v0) {
   const Eigen::VectorXd& u = march.today;
   auto value = [&](std::size_t j, std::size_t k) { return u[static_cast<Eigen::Index>(system.index(j, k))]; };
   const std::vector<double>& x = system.logSpot;
@@ -39,8 +39,7 @@ NodeGreeks readOff(const SpatialSystem& system, const MarchResult& march, std::s
 
   NodeGreeks g;
   g.price = value(j0, k0);
-  const Derivatives dx =
-      central(x[k0 - 1], x[k0], x[k0 + 1], value(j0, k0 - 1), value(j0, k0), value(j0, k0 + 1));
+  const Derivatives dx = central(x[k0 - 1], x[k0], x[k0 + 1], value(j0, k0 - 1), value(j0, k0), value(j0, k0 + 1));
   g.delta = dx.first / spot;
   g.gamma = (dx.second - dx.first) / (spot * spot);
 

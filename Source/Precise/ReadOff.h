@@ -20,7 +20,7 @@ struct NodeGreeks {
   double theta = 0.0;
 };
 
-NodeGreeks readOff(const SpatialSystem& system, const MarchResult& march, std::size_t j0, std::size_t k0,
-                   double spot, double v0);
+NodeGreeks readOff(const SpatialSystem& system, const MarchResult& march, std::size_t j0, std::size_t k0, double spot,
+                   double v0);
 
 }  // namespace Tarvik

@@ -32,9 +32,9 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
   // rows exclude it themselves; for a barrier product they also converge more
   // evenly there (measured), for a vanilla the transport rows do.
   const bool fellerFails = 2.0 * params.kappa * params.theta < params.sigma * params.sigma;
-  const bool transportAtZero =
-      options.zeroVarianceEquation && (fellerFails || kindOf(product) == ProductKind::vanilla);
-  const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal, transportAtZero);
+  const bool transportAtZero = options.zeroVarianceEquation && (fellerFails || kindOf(product) == ProductKind::vanilla);
+  const SpatialSystem system =
+      assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal, transportAtZero);
   const EdgeConditions edges(product, params, system, options);
   const MarchResult march = marchToToday(system, edges, terminalValues(product, system, options), product.maturity,
                                          grid.timeSteps, options, stopRequested);

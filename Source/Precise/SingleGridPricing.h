@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "Precise/PriceAndGreeks.h"
 #include "Precise/PreciseDomain.h"
+#include "Precise/PriceAndGreeks.h"
 #include "Precise/ReadOff.h"
 #include "Precise/SchemeOptions.h"
 

@@ -1,10 +1,9 @@
 #include "Precise/SystemAssembly.h"
 
+#include <Eigen/SparseCore>
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-#include <Eigen/SparseCore>
 
 namespace Tarvik {
 
@@ -23,8 +22,8 @@ struct Triangle {
 // D = [[σ²/2, ρσ/2], [ρσ/2, 1/2]], and the first-order terms left over,
 // b·∇u with b = (σ²/2 - κ(θ - v), (ρσ + v)/2 - (r - q)) (signs of the
 // stiffness, which is subtracted). Both triangles of a cell have area hv·hx/2.
-void addTriangle(const SpatialSystem& system, const HestonParams& params, const Triangle& t,
-                 std::vector<Triplet>& mass, std::vector<Triplet>& stiffness) {
+void addTriangle(const SpatialSystem& system, const HestonParams& params, const Triangle& t, std::vector<Triplet>& mass,
+                 std::vector<Triplet>& stiffness) {
   std::array<double, 3> v{};
   std::array<double, 3> x{};
   for (std::size_t i = 0; i < 3; ++i) {

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <Eigen/SparseCore>
 #include <cstddef>
 #include <vector>
-
-#include <Eigen/SparseCore>
 
 #include "Precise/SchemeOptions.h"
 #include "products/HestonParams.h"

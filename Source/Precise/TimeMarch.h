@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstdint>
-
 #include <Eigen/Core>
+#include <cstdint>
 
 #include "Precise/EdgeConditions.h"
 #include "Precise/PriceAndGreeks.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "PeerLadder.h"
+#include "Precise/PreciseDomain.h"
 #include "PreciseEngine.h"
 #include "PriceCases.h"
 #include "PriceReport.h"
@@ -196,14 +197,15 @@ void crossCheckLimit(PriceSummary& s) {
                      fixed("%+.1e", chain.back() - s.reference);
 }
 
-// Rungs of the pricer's own ladder (the unit grid 2 x 6 x 4 times 8, 12, 16, 24, 32).
+// Rungs of the pricer's own ladder: its unit grid times 4, 6, 8, 12 and 16.
 std::vector<Tarvik::GridSize> fixedGrids(bool quick) {
+  const Tarvik::GridUnit unit;
   std::vector<Tarvik::GridSize> grids;
-  for (const int multiple : {8, 12, 16, 24, 32}) {
-    if (quick && multiple > 16) {
+  for (const int multiple : {4, 6, 8, 12, 16}) {
+    if (quick && multiple > 8) {
       break;
     }
-    grids.push_back({2 * multiple, 6 * multiple, 4 * multiple});
+    grids.push_back({unit.varianceIntervals * multiple, unit.logSpotIntervals * multiple, unit.timeSteps * multiple});
   }
   return grids;
 }

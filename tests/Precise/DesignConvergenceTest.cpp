@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "PreciseTestSupport.h"
 #include "Precise/Extrapolation.h"
 #include "Precise/SingleGridPricing.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
@@ -56,9 +56,10 @@ TEST(PreciseDesign, TopVarianceEdgeConvergesToTheTruePrice) {
   const Limit standard = limitOf(c, full, DomainShape{});
   const Limit lowered = limitOf(c, full, lowTop);
   const Limit broken = limitOf(c, withoutCrossFlux, lowTop);
-  std::printf("limits: default edge %.6f (order %.2f), lowered edge %.6f (order %.2f), lowered without cross flux "
-              "%.6f (order %.2f); true %.6f\n",
-              standard.value, standard.order, lowered.value, lowered.order, broken.value, broken.order, highV0True);
+  std::printf(
+      "limits: default edge %.6f (order %.2f), lowered edge %.6f (order %.2f), lowered without cross flux "
+      "%.6f (order %.2f); true %.6f\n",
+      standard.value, standard.order, lowered.value, lowered.order, broken.value, broken.order, highV0True);
   EXPECT_NEAR(standard.value, highV0True, 1e-3);
   EXPECT_NEAR(lowered.value, highV0True, 1e-3);
   EXPECT_GT(std::fabs(broken.value - highV0True), 3e-2);

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "PreciseTestSupport.h"
 #include "Precise/PrecisePricer.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
@@ -51,9 +51,9 @@ TEST(PreciseFailures, AccuracyNotReachedWithinTheWorkLimit) {
                       "the error estimate is "),
             std::string::npos)
       << text;
-  // The rungs x2 .. x16 of the 4 x 12 x 8 unit take 2.67e6 node-steps (each
-  // (4m + 1)(12m + 1) nodes times 8m + 2 solves); x24 would pass the limit.
-  EXPECT_NE(text.find(" at the grid 64 x 192 x 128"), std::string::npos) << text;
+  // The rungs x2 .. x16 of the 4 x 12 x 6 unit take 2.02e6 node-steps (each
+  // (4m + 1)(12m + 1) nodes times 6m + 2 solves); x24 would pass the limit.
+  EXPECT_NE(text.find(" at the grid 64 x 192 x 96"), std::string::npos) << text;
 }
 
 TEST(PreciseFailures, FixedGridOverTheLimit) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "PreciseTestSupport.h"
 #include "Precise/PrecisePricer.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
@@ -20,10 +20,10 @@ struct GreeksCase {
 // relative), with room for a factor of about two to three: the greeks are
 // three-point differences at the read-off node, second order like the price but
 // not covered by its error estimate.
-constexpr double deltaTolerance = 1e-3;  // absolute
+constexpr double deltaTolerance = 1e-3;    // absolute
 constexpr double gammaTolerance = 1.5e-2;  // relative
-constexpr double vegaTolerance = 3e-3;   // relative
-constexpr double thetaTolerance = 2e-3;  // relative
+constexpr double vegaTolerance = 3e-3;     // relative
+constexpr double thetaTolerance = 2e-3;    // relative
 
 TEST(PreciseGreeks, MatchAnalyticDifferences) {
   const GreeksCase cases[] = {

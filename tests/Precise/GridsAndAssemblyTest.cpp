@@ -7,10 +7,10 @@
 
 #include "FEM/Assembly.h"
 #include "FEM/Mesh.h"
-#include "PreciseTestSupport.h"
 #include "Precise/KeyedGrid.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SystemAssembly.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
@@ -50,7 +50,7 @@ TEST(PreciseGrids, DenserAtThePeaks) {
 
 TEST(PreciseGrids, VarianceTopWellAboveV0ForAnyInput) {
   // v0 far above θ with fast mean reversion put the top of the variance range
-  // below v0 in the reference scheme.
+  // below v0 in X_Brantel's grid.
   const HestonParams p = makeHestonParams(100, 0, 0, 5, 0.02, 0.2, 0, 0.5);
   EXPECT_GE(varianceTop(p, 1.0), 3.0 * 0.5);
   const HestonParams flat = makeHestonParams(100, 0, 0, 1, 0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "QuantLibReference.h"
 
+#include <cmath>
 #include <ql/exercise.hpp>
 #include <ql/experimental/barrieroption/analyticdoublebarrierbinaryengine.hpp>
 #include <ql/experimental/barrieroption/analyticdoublebarrierengine.hpp>
@@ -17,8 +18,6 @@
 #include <ql/time/calendars/nullcalendar.hpp>
 #include <ql/time/daycounters/actual365fixed.hpp>
 
-#include <cmath>
-
 namespace Tarvik {
 
 namespace {
@@ -33,8 +32,7 @@ ql::Date expiry(double maturity) {
 }
 
 ql::Handle<ql::YieldTermStructure> flat(double rate) {
-  return ql::Handle<ql::YieldTermStructure>(
-      ql::ext::make_shared<ql::FlatForward>(today, rate, ql::Actual365Fixed()));
+  return ql::Handle<ql::YieldTermStructure>(ql::ext::make_shared<ql::FlatForward>(today, rate, ql::Actual365Fixed()));
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "PreciseTestSupport.h"
 #include "Precise/AccuracyLadder.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
@@ -60,8 +60,8 @@ std::vector<Outcome> priceAll(const std::vector<ReferenceCase>& cases) {
     const double error = report.result.price - truth;
     std::printf("%-28s price %.8f true %.8f error %+.2e estimate %.2e grid %d x %d x %d order %.2f%s\n",
                 c.pricing.name.c_str(), report.result.price, truth, error, report.result.error,
-                report.result.grid.varianceIntervals, report.result.grid.logSpotIntervals,
-                report.result.grid.timeSteps, report.estimate.order, report.estimate.extrapolated ? " extrapolated" : "");
+                report.result.grid.varianceIntervals, report.result.grid.logSpotIntervals, report.result.grid.timeSteps,
+                report.estimate.order, report.estimate.extrapolated ? " extrapolated" : "");
     for (std::size_t i = 0; i < report.rungs.size(); ++i) {
       std::printf("    rung x%-3d price %.8f", report.rungs[i].multiple, report.rungs[i].values.price);
       if (i >= 2) {
@@ -112,7 +112,7 @@ const std::vector<ReferenceCase> publishedCases = {
      fromQuantLib},
     {{"D v0 0.04 call", {100, 0.0507, 0.0469, quantLibTime(0.25), 2.5, 0.06, 0.5, -0.1, 0.04}, Contract::call},
      fromQuantLib},
-    {{"issue A call", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::call}, 10.394218565150},
+    {{"ATM call rho -0.7", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::call}, 10.394218565150},
     {{"v0 0.25 call", {100, 0.03, 0, 2, 5, 0.04, 0.5, -0.7, 0.25}, Contract::call}, 16.399081514158},
     {{"knock-out 80/120 call", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, Contract::knockOutCall, 100, 80, 120},
      1.86976},
@@ -123,7 +123,12 @@ const std::vector<ReferenceCase> publishedCases = {
      fromQuantLib},
     {{"Black no-touch 80/120", {100, 0.05, 0, 1, 2, 0.04, 0, -0.7, 0.04}, Contract::noTouch, 100, 80, 120},
      fromQuantLib},
-    {{"Black no-touch 90/115 spot 95", {95, 0.02, 0.03, quantLibTime(0.5), 3, 0.0225, 0, 0, 0.0225}, Contract::noTouch, 100, 90, 115},
+    {{"Black no-touch 90/115 spot 95",
+      {95, 0.02, 0.03, quantLibTime(0.5), 3, 0.0225, 0, 0, 0.0225},
+      Contract::noTouch,
+      100,
+      90,
+      115},
      fromQuantLib},
 };
 
@@ -136,7 +141,10 @@ const std::vector<ReferenceCase> publishedCases = {
 const std::vector<ReferenceCase> sweepCases = {
     {{"T 0.1 ATM call", {100, 0.02, 0, quantLibTime(0.1), 2, 0.04, 0.5, -0.7, 0.04}, Contract::call}, fromQuantLib},
     {{"T 0.1 K 90 put", {100, 0.02, 0, quantLibTime(0.1), 3, 0.04, 0.8, -0.8, 0.09}, Contract::put, 90}, fromQuantLib},
-    {{"S 50 K 55 v0 0.01 theta 0.09", {50, 0.03, 0.01, quantLibTime(0.25), 1, 0.09, 0.4, -0.5, 0.01}, Contract::call, 55},
+    {{"S 50 K 55 v0 0.01 theta 0.09",
+      {50, 0.03, 0.01, quantLibTime(0.25), 1, 0.09, 0.4, -0.5, 0.01},
+      Contract::call,
+      55},
      fromQuantLib},
     {{"S 250 K 175 put sigma 1", {250, 0.05, 0.02, quantLibTime(0.5), 2, 0.04, 1.0, -0.9, 0.16}, Contract::put, 175},
      fromQuantLib},

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "PreciseTestSupport.h"
 #include "Precise/PrecisePricer.h"
+#include "PreciseTestSupport.h"
 
 namespace Tarvik {
 namespace {
@@ -17,8 +17,9 @@ std::vector<PricingCase> cells() {
   std::vector<PricingCase> result;
   const Contract contracts[] = {Contract::call, Contract::put, Contract::knockOutCall, Contract::noTouch};
   for (int m = 0; m < 16; ++m) {
-    const ModelCase model{90.0 + 1.5 * m, 0.03, 0.01, 0.5 + 0.1 * m, 1.5 + 0.1 * m, 0.04 + 0.002 * m, 0.3 + 0.02 * m,
-                          -0.7 + 0.05 * m, 0.03 + 0.003 * m};
+    const ModelCase model{
+        90.0 + 1.5 * m,  0.03, 0.01, 0.5 + 0.1 * m, 1.5 + 0.1 * m, 0.04 + 0.002 * m, 0.3 + 0.02 * m, -0.7 + 0.05 * m,
+        0.03 + 0.003 * m};
     for (const Contract c : contracts) {
       result.push_back(PricingCase{"cell", model, c, 100.0, 75.0, 125.0, 0.5});
     }
