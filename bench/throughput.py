@@ -6,8 +6,9 @@ accuracy, some double knock-outs and no-touches, strikes, spots and maturities
 varied a little so no two cells are alike), evaluates it with
 `xlhost --json --strict --threads N --formulas FILE ADDIN` for each N, and
 writes throughput.csv and a section "Throughput through the host" into price.md
-of the output directory (replacing an earlier one). Every run must return the
-same six finite numbers per cell as the one-thread run, bit for bit.
+of the output directory (replacing an earlier one); the median of a few runs
+at each N counts. Every run must return the same six finite numbers per cell
+as the first, bit for bit.
 """
 import argparse
 import json
@@ -103,24 +104,25 @@ def run(xlhost, addin, path, threads, count):
             "load_after": load(), "results": by_index}
 
 
-def write_section(markdown, rows, count, vanilla, stamp):
+def write_section(markdown, rows, count, vanilla, stamp, repeats):
     base = rows[0]["wall"]
     lines = [SECTION, "",
              f"{count} X_BrantelPrice cells ({vanilla} vanilla calls and puts at the default accuracy, "
-             f"{count - vanilla} double knock-out calls and no-touches with barriers 78-82 and 118-124; spot 95-105, strike 90-110, maturity "
-             f"0.5-1.5 years) in one formulas file, `xlhost --json --strict --threads N --formulas FILE brantel.so`, "
-             f"wall time of the whole xlhost process (loading the add-in included). Every run returned the same "
-             f"six numbers per cell as the one-thread run, bit for bit. Run {stamp} on a machine of "
-             f"{os.cpu_count()} cores shared with other developers: the load average (1, 5, 15 minutes) before and "
-             f"after each run is beside it.", "",
-             "| threads | wall time | cells per second | speed-up | per thread | sum of the cells' own times | "
-             "load before | load after |",
-             "|---|---|---|---|---|---|---|---|"]
+             f"{count - vanilla} double knock-out calls and no-touches with barriers 78-82 and 118-124; spot "
+             f"95-105, strike 90-110, maturity 0.5-1.5 years) in one formulas file, `xlhost --json --strict "
+             f"--threads N --formulas FILE brantel.so`, wall time of the whole xlhost process (loading the add-in "
+             f"included), median of {repeats} runs at each N with their range. Every run returned the same six "
+             f"numbers per cell as the first one-thread run, bit for bit. Run {stamp} on a machine of "
+             f"{os.cpu_count()} cores shared with other developers: the load average (1, 5, 15 minutes) before the "
+             f"first and after the last run at each N is beside it.", "",
+             "| threads | wall time (median) | range | cells per second | speed-up | per thread | "
+             "sum of the cells' own times | load before | load after |",
+             "|---|---|---|---|---|---|---|---|---|"]
     for r in rows:
         speed_up = base / r["wall"]
-        lines.append(f"| {r['threads']} | {r['wall']:.2f} s | {count / r['wall']:.1f} | {speed_up:.2f} | "
-                     f"{speed_up / r['threads']:.2f} | {r['cell_seconds']:.1f} s | {r['load_before']} | "
-                     f"{r['load_after']} |")
+        lines.append(f"| {r['threads']} | {r['wall']:.2f} s | {r['wall_min']:.2f}-{r['wall_max']:.2f} s | "
+                     f"{count / r['wall']:.1f} | {speed_up:.2f} | {speed_up / r['threads']:.2f} | "
+                     f"{r['cell_seconds']:.1f} s | {r['load_before']} | {r['load_after']} |")
     section = "\n".join(lines) + "\n"
     text = open(markdown).read() if os.path.exists(markdown) else ""
     start = text.find(SECTION)
@@ -133,6 +135,15 @@ def write_section(markdown, rows, count, vanilla, stamp):
         out.write(text)
 
 
+def median_run(runs):
+    """The run of median wall time, with the range of all."""
+    ordered = sorted(runs, key=lambda r: r["wall"])
+    middle = dict(ordered[len(ordered) // 2])
+    middle.update(wall_min=ordered[0]["wall"], wall_max=ordered[-1]["wall"], load_before=runs[0]["load_before"],
+                  load_after=runs[-1]["load_after"], runs=len(runs))
+    return middle
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--xlhost", default="build/bin/xlhost")
@@ -140,10 +151,12 @@ def main():
     parser.add_argument("--cells", type=int, default=1000)
     parser.add_argument("--threads", default=f"1,2,4,{os.cpu_count()}",
                         help="thread counts, comma-separated; the first is the base of the speed-up")
+    parser.add_argument("--repeat", type=int, default=3, help="runs at each thread count (the median counts)")
     parser.add_argument("--out", default="bench/results")
-    parser.add_argument("--quick", action="store_true", help="100 cells")
+    parser.add_argument("--quick", action="store_true", help="100 cells, one run each")
     a = parser.parse_args()
     count = 100 if a.quick else a.cells
+    repeats = 1 if a.quick else a.repeat
     threads = [int(t) for t in a.threads.split(",")]
     os.makedirs(a.out, exist_ok=True)
     formulas = cells(count)
@@ -153,22 +166,29 @@ def main():
         path = out.name
     stamp = time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())
     rows = []
+    first = None
     for n in threads:
-        r = run(a.xlhost, a.addin, path, n, count)
-        print(f"{n} threads: {r['wall']:.2f} s, {count / r['wall']:.1f} cells/s, load {r['load_before']} -> "
-              f"{r['load_after']}", file=sys.stderr, flush=True)
-        if rows and r["results"] != rows[0]["results"]:
-            sys.exit(f"the results with {n} threads differ from those with {rows[0]['threads']}")
-        rows.append(r)
+        runs = []
+        for _ in range(repeats):
+            r = run(a.xlhost, a.addin, path, n, count)
+            print(f"{n} threads: {r['wall']:.2f} s, {count / r['wall']:.1f} cells/s, load {r['load_before']} -> "
+                  f"{r['load_after']}", file=sys.stderr, flush=True)
+            if first is None:
+                first = r["results"]
+            elif r["results"] != first:
+                sys.exit(f"the results with {n} threads differ from those of the first run")
+            runs.append(r)
+        rows.append(median_run(runs))
     os.unlink(path)
     with open(os.path.join(a.out, "throughput.csv"), "w") as out:
-        out.write("threads,cells,wall_seconds,cells_per_second,speed_up,cell_seconds,load_before,load_after\n")
+        out.write("threads,cells,runs,wall_seconds,wall_min,wall_max,cells_per_second,speed_up,cell_seconds,"
+                  "load_before,load_after\n")
         for r in rows:
-            out.write(f"{r['threads']},{count},{r['wall']:.4f},{count / r['wall']:.3f},"
-                      f"{rows[0]['wall'] / r['wall']:.4f},{r['cell_seconds']:.4f},{r['load_before']},"
-                      f"{r['load_after']}\n")
+            out.write(f"{r['threads']},{count},{r['runs']},{r['wall']:.4f},{r['wall_min']:.4f},{r['wall_max']:.4f},"
+                      f"{count / r['wall']:.3f},{rows[0]['wall'] / r['wall']:.4f},{r['cell_seconds']:.4f},"
+                      f"{r['load_before']},{r['load_after']}\n")
     vanilla = sum(1 for f in formulas if '"Vanilla"' in f)
-    write_section(os.path.join(a.out, "price.md"), rows, count, vanilla, stamp)
+    write_section(os.path.join(a.out, "price.md"), rows, count, vanilla, stamp, repeats)
     print(f"wrote {a.out}/throughput.csv and the throughput section of {a.out}/price.md", file=sys.stderr)
 
 
