@@ -83,9 +83,9 @@ std::int32_t callPut(FuzzBytes& in) {
 // replaced by cheap ones of the same kind; settings it rejects go through
 // unchanged, since they are refused before any work.
 const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
-  Tarvik::PricingSettings s;
+  Tarvik::SchemeSettings s;
   try {
-    s = Tarvik::readSettings(brantel::toMatrix(DataRange{static_cast<const xlOper4*>(settings)}));
+    s = Tarvik::readSchemeSettings(brantel::toMatrix(DataRange{static_cast<const xlOper4*>(settings)}));
   } catch (const std::exception&) {
     return settings;
   }
@@ -95,7 +95,8 @@ const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
   }
   const double cheap[] = {static_cast<double>(s.varianceIntervals % cheapVarianceIntervals + 1),
                           static_cast<double>(s.logSpotIntervals % cheapLogSpotIntervals + 1),
-                          static_cast<double>(s.timeSteps % (cheapTimeSteps + 1)), static_cast<double>(s.solver)};
+                          static_cast<double>(s.timeSteps % (cheapTimeSteps + 1)),
+                          static_cast<double>(static_cast<std::int32_t>(s.solver))};
   FuzzBytes none(nullptr, 0);
   XLOPER column = records.array(none, 4, 1, {}, xltypeMulti);
   for (std::size_t k = 0; k < 4; ++k) {

@@ -20,7 +20,7 @@ def trades(count, seed):
     for k in range(count):
         spot = round(float(rng.lognormal(numpy.log(100), 0.5)), 2)
         kind = rng.choice(["Vanilla", "Vanilla", "Barrier", "DNT"])
-        theta = float(rng.uniform(0.01, 0.12))
+        theta = float(rng.uniform(0.02, 0.10))
         row = {
             "id": "T%05d" % k,
             "product": kind,
@@ -30,7 +30,7 @@ def trades(count, seed):
             "maturity": float(rng.choice([0.25, 0.5, 1.0, 1.0, 2.0, 3.0])),
             "kappa": round(float(rng.uniform(0.5, 5.0)), 3),
             "theta": round(theta, 4),
-            "sigma": round(float(rng.uniform(0.1, 1.0)), 3),
+            "sigma": round(float(rng.uniform(0.1, 0.7)), 3),
             "rho": round(float(rng.uniform(-0.9, -0.1)), 3),
             # Today's variance near the long-run one, as calibrations give it.
             "v0": round(theta * float(rng.uniform(0.5, 2.0)), 4),

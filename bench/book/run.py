@@ -111,9 +111,13 @@ def main():
     for name, count, seconds, overhead in table:
         lines.append("| %s | %d | %.1f | %.2f | %.2f× | %.1f |" % (name, count, seconds, count / seconds,
                                                                     count / seconds / base, overhead))
+    best = max(count / seconds for _, count, seconds, _ in table)
     lines += ["", "%d of the %d trades could not be priced (their error_text is in the results); every "
               "configuration gave the same figures for every trade it shares with the others." %
-              (failed, options.trades), ""]
+              (failed, options.trades),
+              "", "At these rates the full book of 10,000 trades takes %.1f h at one thread and %.0f min in the "
+              "fastest configuration; a million trades %.0f h and %.1f h." %
+              (10000 / base / 3600, 10000 / best / 60, 1e6 / base / 3600, 1e6 / best / 3600), ""]
     options.results.parent.mkdir(parents=True, exist_ok=True)
     options.results.write_text("\n".join(lines))
     print("\n".join(lines))

@@ -7,12 +7,13 @@ import os
 from . import pricing
 from .trades import FIGURES
 
-# A default pricing takes a few tenths of a second; a Dask task costs about a
-# millisecond to schedule. Chunks of a few dozen trades keep that cost small and
-# still give every worker several chunks, so that the last ones balance the load
-# and a lost worker costs little work to redo.
-MAX_CHUNK = 32
-CHUNKS_PER_WORKER = 4
+# A trade costs from a tenth of a second to tens of seconds (the pricing refines
+# its grid until its error estimate meets the accuracy); a Dask task costs about
+# a millisecond to schedule. Small chunks, many to a worker, let the workers
+# finish together despite that spread and bound the work redone when a worker
+# dies; the cap on their size only keeps the task count of a large book down.
+MAX_CHUNK = 16
+CHUNKS_PER_WORKER = 16
 
 
 def price_trade(trade):
@@ -78,7 +79,7 @@ def price_on_cluster(client, trades, done=lambda count: None):
     trades; a single trade that still fails so may only have shared a worker with
     the one at fault (the scheduler blames every task a dead worker held), so it is
     tried once more on its own, and only a trade that fails alone is given up."""
-    from distributed import as_completed, wait
+    from distributed import as_completed
     from distributed.scheduler import KilledWorker
 
     workers = max(1, sum(client.nthreads().values()))
@@ -94,14 +95,22 @@ def price_on_cluster(client, trades, done=lambda count: None):
     del futures
     suspects = []
 
-    def failure_of(future):
-        failure = future.exception()
-        if isinstance(failure, ImportError):
+    def outcome(future):
+        """The chunk's figures, or the exception that ended it. A finished chunk whose
+        worker died before its result was fetched is run again, so a future's state
+        is not read, only waited for."""
+        try:
+            return future.result(), None
+        except ImportError as e:
             raise ClusterError("the cluster's workers cannot import brantel (%s): install it on every worker "
-                               "or put it on their PYTHONPATH" % failure)
-        if isinstance(failure, KilledWorker):
-            return "the workers pricing it died: %s" % failure
-        return "%s: %s" % (type(failure).__name__, failure)
+                               "or put it on their PYTHONPATH" % e) from None
+        except Exception as e:
+            return None, e
+
+    def failed(part, failure):
+        text = "the worker processes pricing it died, on every try" if isinstance(failure, KilledWorker) else \
+            "%s: %s" % (type(failure).__name__, failure)
+        return [{"error_text": text} for _ in part]
 
     def record(start, figures):
         results[start:start + len(figures)] = figures
@@ -109,20 +118,19 @@ def price_on_cluster(client, trades, done=lambda count: None):
 
     for future in pending:
         start, part = first.pop(future)
-        if future.status == "finished":
-            record(start, future.result())
-        elif isinstance(future.exception(), KilledWorker) and len(part) > 1:
+        figures, failure = outcome(future)
+        if failure is None:
+            record(start, figures)
+        elif isinstance(failure, KilledWorker) and len(part) > 1:
             for k, trade in enumerate(part):
                 single = client.submit(price_chunk, [trade], pure=False)
                 first[single] = (start + k, [trade])
                 pending.add(single)
-        elif isinstance(future.exception(), KilledWorker):
+        elif isinstance(failure, KilledWorker):
             suspects.append((start, part))
         else:
-            text = failure_of(future)
-            record(start, [{"error_text": text} for _ in part])
+            record(start, failed(part, failure))
     for start, part in suspects:
-        alone = client.submit(price_chunk, part, pure=False)
-        wait([alone])
-        record(start, alone.result() if alone.status == "finished" else [{"error_text": failure_of(alone)}])
+        figures, failure = outcome(client.submit(price_chunk, part, pure=False))
+        record(start, figures if failure is None else failed(part, failure))
     return results

@@ -22,19 +22,22 @@ BOOK_COLUMNS = ["id", "product", "spot", "rate", "dividend", "maturity", "kappa"
 MODEL = [100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04]
 
 
-def cell(formula):
-    """What the add-in returns for one formula: a list of rows, or a text (without its line break)."""
-    done = subprocess.run([str(XLHOST), "--json", str(ADDIN), formula], capture_output=True, text=True,
-                          timeout=300)
+def cells(formulas):
+    """What the add-in returns for each formula, evaluated by one xlhost: a list of
+    rows for a table, a text (without its line break) for a failure."""
+    done = subprocess.run([str(XLHOST), "--json", str(ADDIN), *formulas], capture_output=True, text=True,
+                          timeout=600)
     results = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
-    if not results:
-        raise AssertionError("xlhost gave no result for %s: %s %s" % (formula, done.stdout, done.stderr))
-    result = results[-1]
-    if result["type"] == "array":
-        return result["values"]
-    if result["type"] == "text":
-        return result["value"].rstrip("\n")
-    return result.get("value")
+    results = [r for r in results if r.get("type") in ("array", "text", "number", "error")]
+    if len(results) != len(formulas):
+        raise AssertionError("xlhost gave %d results for %d formulas: %s %s" % (len(results), len(formulas),
+                                                                          done.stdout[-500:], done.stderr[-500:]))
+    return [r["values"] if r["type"] == "array" else
+            r["value"].rstrip("\n") if r["type"] == "text" else r.get("value") for r in results]
+
+
+def cell(formula):
+    return cells([formula])[0]
 
 
 def array_constant(numbers):

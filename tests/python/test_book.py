@@ -42,7 +42,7 @@ class BookRows(unittest.TestCase):
         (trade("rho", model=MODEL[:7] + [-1.5, 0.04], accuracy=GRID), "correlation (row 8) must be between"),
         (trade("strike", strike=0, accuracy=GRID), "strike must be a positive number, got 0"),
         (trade("barriers", "DNT", DNT_MODEL, lower=125, upper=80, accuracy=GRID), "must be below the upper"),
-        (trade("outside", "DNT", DNT_MODEL, lower=110, upper=125, accuracy=GRID), "interpolation failed"),
+        (trade("grid", accuracy="8.5;24;20"), "variance intervals (row 1) must be a positive whole number"),
         (trade("text", model=MODEL[:3] + ["one"] + MODEL[4:], accuracy=GRID), "maturity is not a number: 'one'"),
         (trade("empty", model=MODEL[:4] + [""] + MODEL[5:], accuracy=GRID), "kappa is empty"),
         (trade("cp", call_put="maybe", accuracy=GRID), "call_put must be a number"),

@@ -9,9 +9,19 @@ import socket
 import time
 import unittest
 
-from support import MODEL, ProcessEndingName, local_cluster, read_results, run_book, scratch, start_book, trade, write_book
+from support import MODEL, ProcessEndingName, cells, local_cluster, read_results, run_book, scratch, start_book, trade, write_book
 
 DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
+FIGURES = ("price", "delta", "gamma", "vega", "theta", "error")
+MODEL_COLUMNS = ("spot", "rate", "dividend", "maturity", "kappa", "theta", "sigma", "rho", "v0")
+
+
+def price_formula(row):
+    """X_BrantelPrice of a book row, as a worksheet formula."""
+    model = "{" + ";".join(row[c] for c in MODEL_COLUMNS) + "}"
+    accuracy = "{" + row["accuracy"] + "}" if ";" in row["accuracy"] else row["accuracy"]
+    contract = [row[c] or "0" for c in ("call_put", "strike", "lower", "upper", "rebate")]
+    return '=X_BrantelPrice("%s",%s,%s,%s)' % (row["product"], model, accuracy, ",".join(contract))
 
 
 def mixed_book(count, accuracy):
@@ -88,6 +98,32 @@ class BookOnACluster(unittest.TestCase):
             self.assertIn("the book has no column rate, dividend, maturity", done.stderr)
 
 
+class AFortyRowBookWithTwoBadRows(unittest.TestCase):
+    def test_workers_price_it_as_the_worksheet_does(self):
+        accuracies = ["", "0.01", "0.01", "0.01", "12;36;24"]
+        rows = [dict(r, accuracy=accuracies[k % len(accuracies)]) for k, r in enumerate(mixed_book(45, ""))
+                if not r["id"].startswith("bad-")][:38]
+        rows.insert(9, trade("bad-name", "vanilla", accuracy="0.01"))
+        rows.insert(30, trade("bad-barriers", "DNT", DNT_MODEL, lower=125, upper=80, accuracy="0.01"))
+        self.assertEqual(len(rows), 40)
+        with scratch() as d:
+            write_book(d / "book.csv", rows)
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--workers", "2")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertIn("38 rows priced, 2 could not be priced", done.stderr)
+            out = read_results(d / "out.csv")
+        self.assertEqual([r["id"] for r in out], [r["id"] for r in rows])
+        expected = cells([price_formula(r) for r in rows])
+        for row, result, cell_value in zip(rows, out, expected):
+            with self.subTest(id=row["id"]):
+                if isinstance(cell_value, str):
+                    self.assertTrue(row["id"].startswith("bad-"))
+                    self.assertEqual(result["error_text"], cell_value)
+                else:
+                    self.assertEqual(result["error_text"], "")
+                    self.assertEqual([float(result[k]) for k in FIGURES], [v[0] for v in cell_value])
+
+
 class NoCluster(unittest.TestCase):
     def test_a_scheduler_that_is_not_there(self):
         with scratch() as d:
@@ -146,7 +182,7 @@ class ATradeThatKillsItsWorkers(unittest.TestCase):
         with dask.config.set({"distributed.scheduler.allowed-failures": 1}), local_cluster(2) as (cluster, client):
             there = execution.price_on_cluster(client, book)
         here = execution.price_in_process(book[:5] + book[6:], 2)
-        self.assertIn("the workers pricing it died", there[5]["error_text"])
+        self.assertEqual(there[5]["error_text"], "the worker processes pricing it died, on every try")
         self.assertEqual(there[:5] + there[6:], here)
         self.assertEqual(sum(1 for r in here if r["error_text"]), 1)  # the bad- row of mixed_book
 

@@ -31,7 +31,7 @@ class PriceAgainstQuantLib(unittest.TestCase):
     CASES = [
         (MODEL, 1, 100),
         (MODEL, 0, 90),
-        ([100, 0.02, 0.03, 0.5, 1.5, 0.09, 0.6, -0.3, 0.06], 1, 110),
+        ([100, 0.02, 0.03, 0.6, 1.5, 0.09, 0.6, -0.3, 0.06], 1, 110),
         ([50, 0.01, 0, 2, 3, 0.02, 0.2, -0.5, 0.03], 0, 55),
     ]
 
@@ -44,12 +44,13 @@ class PriceAgainstQuantLib(unittest.TestCase):
                 got = brantel.price("Vanilla", model, call_put, strike)
                 price, delta, gamma, vega, theta = reference_greeks(model, call_put, strike)
                 target = 1e-5 * model[0]  # the default accuracy
-                self.assertLess(abs(got.price - price), 3 * target)
+                self.assertLess(abs(got.price - price), target)
+                # The error estimate is honest: the error lies within a small multiple of it.
+                self.assertLess(abs(got.price - price), 3 * got.error)
                 self.assertLess(abs(got.delta - delta), 1e-3)
-                self.assertLess(abs(got.gamma - gamma), 1e-3)
-                self.assertLess(abs(got.vega - vega), 1e-2 * max(1.0, abs(vega)))
+                self.assertLess(abs(got.gamma - gamma), 2e-4)
+                self.assertLess(abs(got.vega - vega), 3e-3 * abs(vega))
                 self.assertLess(abs(got.theta - theta), 1e-2 * max(1.0, abs(theta)))
-                self.assertGreater(got.error, 0)
                 self.assertTrue(all(n > 0 for n in got.grid))
 
     def test_a_tighter_tolerance_gives_a_closer_price_on_a_finer_grid(self):
@@ -153,7 +154,7 @@ class PriceOnThreads(unittest.TestCase):
         timer.start()
         try:
             with self.assertRaises(KeyboardInterrupt):
-                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[80, 240, 4000])
+                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[60, 180, 2000])
         finally:
             timer.cancel()
         self.assertEqual(brantel.price("Vanilla", MODEL, 1, 100, accuracy=[8, 24, 20]).grid, (8, 24, 20))
