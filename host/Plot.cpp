@@ -11,6 +11,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,9 +165,18 @@ void drawPicture(const std::string& data) {
   std::string dataPath = file.path();
   char* argv[] = {program.data(), dashC.data(), script.data(), dataPath.data(), nullptr};
 
+  // xlhost blocks interrupts to wait for them on a thread (Interrupt.cpp): the
+  // drawing program starts with none blocked, so that Ctrl-C stops it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int failed = debianPython ? ::posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ)
-                                  : ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ);
+  const int failed = debianPython ? ::posix_spawn(&child, argv[0], nullptr, &attributes, argv, environ)
+                                  : ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   if (failed != 0)
     throw PlotError("cannot run python3 (" + std::string(std::strerror(failed)) +
                     "); pictures are drawn with Python's matplotlib: install the Debian packages python3 and "
