@@ -2,6 +2,8 @@
 
 #include "JsonText.h"
 #include "PlotScript.h"
+#include "platform/CaseFolding.h"
+#include "request/RequestLayout.h"
 
 #include <cctype>
 #include <cerrno>
@@ -23,10 +25,7 @@ namespace xlhost {
 
 namespace {
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string lowered(const std::string& text) { return platform::lowerCase(text); }
 
 bool endsWith(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -76,10 +75,13 @@ void addContractTerms(Fields& fields, const Formula& formula) {
   };
   if (const Value* product = argument(0); product && product->kind == ValueKind::text)
     fields.add("product", json::string(product->text));
-  if (const Value* model = argument(1); model && model->kind == ValueKind::array && model->rows >= 9) {
-    fields.add("spot", numberOf(model->at(0, 0)));
-    fields.add("maturity", numberOf(model->at(3, 0)));
-    fields.add("v0", numberOf(model->at(8, 0)));
+  using Tarvik::ModelRow;
+  using Tarvik::indexOf;
+  if (const Value* model = argument(1);
+      model && model->kind == ValueKind::array && model->rows >= Tarvik::modelRows.size()) {
+    fields.add("spot", numberOf(model->at(indexOf(ModelRow::spot), 0)));
+    fields.add("maturity", numberOf(model->at(indexOf(ModelRow::maturity), 0)));
+    fields.add("v0", numberOf(model->at(indexOf(ModelRow::v0), 0)));
   }
   if (const Value* callPut = argument(3); callPut)
     if (const auto x = numberOf(*callPut)) fields.add("call", *x >= 1 ? "true" : "false");
