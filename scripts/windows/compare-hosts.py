@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the add-in's end-to-end cases with the Linux xlhost and, under Wine, with
 the Windows xlhost.exe, checks the Windows answers and compares both: the same
-lines, the same texts, numbers equal to 1e-12 relative (in a price column,
+lines, the same texts, numbers equal to 1e-12 relative (in a price column, 1e-9
 relative to its largest number). Each build's own add-in path is read as one
 placeholder, as the two paths differ by nature, and the functions'
 registrations are compared in the order of their names."""
@@ -15,6 +15,10 @@ import sys
 import tempfile
 
 TOLERANCE = 1e-12
+# A price column's greeks are differences of nodal values over grid spacings:
+# they magnify the last bits in which the two systems' mathematical libraries
+# round exp and log differently (seen: 1.5e-11 of the column's largest).
+PRICE_COLUMN_TOLERANCE = 1e-9
 MODEL = "{100;0.05;0;1;2;0.04;0.3;-0.7;0.04}"
 SETTINGS = "{20;60;20;0}"
 
@@ -244,7 +248,7 @@ class Comparison:
                 relative = abs(a - b) / scale if math.isfinite(scale) else math.inf
                 self.inexact += 1
                 self.largest = max(self.largest, relative)
-                if relative > TOLERANCE:
+                if relative > (PRICE_COLUMN_TOLERANCE if by_array else TOLERANCE):
                     yield f"{where}: {a!r} against {b!r} (relative {relative:.3g})"
         elif isinstance(a, list) and isinstance(b, list):
             if len(a) != len(b):
