@@ -1,4 +1,6 @@
 #include "ArgumentConversion.h"
+#include "platform/CaseFolding.h"
+#include "pontix/countedString.h"
 
 #include <cctype>
 #include <cerrno>
@@ -124,8 +126,7 @@ std::optional<Refusal> asLogical(const Value& argument, bool& b) {
       b = false;
       return std::nullopt;
     case ValueKind::text: {
-      std::string upper = v.text;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      const std::string upper = platform::upperCase(v.text);
       if (upper == "TRUE" || upper == "FALSE") {
         b = upper == "TRUE";
         return std::nullopt;
@@ -168,10 +169,8 @@ std::optional<Refusal> asText(const Value& argument, std::string& text) {
 }
 
 char* countedCopy(ArgumentSlot& slot, const std::string& text) {
-  const std::size_t length = std::min<std::size_t>(text.size(), 255);
-  auto buffer = std::make_unique<char[]>(length + 1);
-  buffer[0] = static_cast<char>(static_cast<unsigned char>(length));
-  std::memcpy(buffer.get() + 1, text.data(), length);
+  auto buffer = std::make_unique<char[]>(px::countedSize(text));
+  px::writeCounted(buffer.get(), text);
   slot.countedStrings.push_back(std::move(buffer));
   return slot.countedStrings.back().get();
 }

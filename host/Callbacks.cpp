@@ -7,6 +7,7 @@
 #include "HostSession.h"
 #include "LoadedLibrary.h"
 #include "SessionState.h"
+#include "platform/WorksheetLimits.h"
 
 #include <chrono>
 #include <cstdarg>
@@ -80,7 +81,7 @@ void getName(CallbackRecord& call, px::XLOPER* result) {
     // A plain text record: the add-in hands it back through xlFree.
     result->val.str = xlhost::memory::newCountedString(path);
     result->xltype = px::xltypeStr;
-    call.note = path.size() > 255 ? "the path is longer than 255 characters and was cut" : "a host-owned text";
+    call.note = path.size() > platform::maxTextLength ? "the path is longer than 255 characters and was cut" : "a host-owned text";
   }
 }
 
@@ -210,7 +211,7 @@ int dispatch(int function, px::XLOPER* result, int count, px::XLOPER** operands)
       case px::xlFree:
         freeResults(call, count, operands);
         break;
-      case xlhost::xlAbort:
+      case px::xlAbort:
         answerAbort(call, result);
         break;
       default:

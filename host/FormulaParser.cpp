@@ -1,4 +1,6 @@
 #include "FormulaParser.h"
+#include "platform/CaseFolding.h"
+#include "platform/WorksheetLimits.h"
 
 #include <cctype>
 #include <cerrno>
@@ -99,11 +101,7 @@ class Parser {
          (std::string_view(what) == "an argument" ? " or an array constant" : ""));
   }
 
-  static std::string detailUpper(std::string_view s) {
-    std::string u(s);
-    for (char& ch : u) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return u;
-  }
+  static std::string detailUpper(std::string_view s) { return platform::upperCase(s); }
 
   Value textLiteral() {
     const std::size_t start = at_;
@@ -193,7 +191,7 @@ class Parser {
       if (atEnd()) failAt(start, "the array constant is not closed: expected '}'");
       fail("expected ',', ';' or '}' in the array constant");
     }
-    constexpr std::size_t most = std::numeric_limits<std::uint16_t>::max();
+    constexpr std::size_t most = platform::maxArraySide;
     if (rows > most || columns > most) failAt(start, "an array constant holds at most 65535 rows and 65535 columns");
     return Value::ofArray(rows, columns, std::move(elements));
   }

@@ -4,6 +4,7 @@
 // any may be omitted.
 
 #include "HostValue.h"
+#include "platform/WorksheetLimits.h"
 
 #include <cstddef>
 #include <stdexcept>
@@ -37,7 +38,7 @@ class FormulaError : public std::runtime_error {
 };
 
 // Longest text a formula literal may hold.
-inline constexpr std::size_t maxLiteralText = 255;
+inline constexpr std::size_t maxLiteralText = platform::maxTextLength;
 
 Formula parseFormula(std::string_view text);
 

@@ -1,4 +1,5 @@
 #include "HostMemory.h"
+#include "pontix/countedString.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,11 +25,9 @@ std::unordered_set<void*>& blocks() {
 }  // namespace
 
 char* newCountedString(std::string_view text) {
-  const std::size_t length = std::min<std::size_t>(text.size(), 255);
-  auto* block = static_cast<char*>(std::malloc(length + 1));
+  auto* block = static_cast<char*>(std::malloc(pontix::v0_1_0::countedSize(text)));
   if (block == nullptr) throw std::bad_alloc();
-  block[0] = static_cast<char>(static_cast<unsigned char>(length));
-  std::memcpy(block + 1, text.data(), length);
+  pontix::v0_1_0::writeCounted(block, text);
   std::lock_guard guard(lock());
   blocks().insert(block);
   return block;

@@ -2,6 +2,7 @@
 
 #include "HostMemory.h"
 #include "SessionState.h"
+#include "platform/CaseFolding.h"
 
 #include <cctype>
 #include <utility>
@@ -17,11 +18,7 @@ SessionState& state() {
   return *session;
 }
 
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
+std::string lowerCase(std::string_view text) { return platform::lowerCase(text); }
 
 }  // namespace detail
 
@@ -35,7 +32,7 @@ std::string functionNumberName(int function) {
       return "xlfRegister";
     case px::xlcMessage:
       return "xlcMessage";
-    case xlAbort:
+    case px::xlAbort:
       return "xlAbort";
     default:
       return "unknown";

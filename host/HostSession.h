@@ -30,7 +30,6 @@ inline constexpr int maxOperands = 30;
 
 // The add-in asks whether the person wants the calculation stopped: no operands,
 // a logical answer. Declared here until the kit's function numbers hold it.
-inline constexpr int xlAbort = 0x4006;  // 6 | 0x4000
 
 struct CallbackRecord {
   int function = 0;

@@ -1,4 +1,5 @@
 #include "HostValue.h"
+#include "platform/CaseFolding.h"
 
 #include <algorithm>
 #include <array>
@@ -78,11 +79,7 @@ constexpr std::array<ErrorName, 8> errorNames{{
     {px::xlerrGettingData, "#GETTING_DATA"},
 }};
 
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
-}
+bool equalIgnoringCase(std::string_view a, std::string_view b) { return platform::equalIgnoringCase(a, b); }
 
 std::string hexCode(std::uint16_t code) {
   char buffer[16];

@@ -2,6 +2,8 @@
 
 #include "JsonText.h"
 #include "PlotScript.h"
+#include "platform/CaseFolding.h"
+#include "request/RequestLayout.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,10 +25,7 @@ namespace xlhost {
 
 namespace {
 
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
+std::string lowered(const std::string& text) { return platform::lowerCase(text); }
 
 bool endsWith(const std::string& text, const std::string& ending) {
   return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
@@ -75,10 +75,13 @@ void addContractTerms(Fields& fields, const Formula& formula) {
   };
   if (const Value* product = argument(0); product && product->kind == ValueKind::text)
     fields.add("product", json::string(product->text));
-  if (const Value* model = argument(1); model && model->kind == ValueKind::array && model->rows >= 9) {
-    fields.add("spot", numberOf(model->at(0, 0)));
-    fields.add("maturity", numberOf(model->at(3, 0)));
-    fields.add("v0", numberOf(model->at(8, 0)));
+  using Tarvik::ModelRow;
+  using Tarvik::indexOf;
+  if (const Value* model = argument(1);
+      model && model->kind == ValueKind::array && model->rows >= Tarvik::modelRows.size()) {
+    fields.add("spot", numberOf(model->at(indexOf(ModelRow::spot), 0)));
+    fields.add("maturity", numberOf(model->at(indexOf(ModelRow::maturity), 0)));
+    fields.add("v0", numberOf(model->at(indexOf(ModelRow::v0), 0)));
   }
   if (const Value* callPut = argument(3); callPut)
     if (const auto x = numberOf(*callPut)) fields.add("call", *x >= 1 ? "true" : "false");
@@ -164,9 +167,18 @@ void drawPicture(const std::string& data) {
   std::string dataPath = file.path();
   char* argv[] = {program.data(), dashC.data(), script.data(), dataPath.data(), nullptr};
 
+  // xlhost blocks interrupts to wait for them on a thread (Interrupt.cpp): the
+  // drawing program starts with none blocked, so that Ctrl-C stops it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t child = 0;
-  const int failed = debianPython ? ::posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ)
-                                  : ::posix_spawnp(&child, argv[0], nullptr, nullptr, argv, environ);
+  const int failed = debianPython ? ::posix_spawn(&child, argv[0], nullptr, &attributes, argv, environ)
+                                  : ::posix_spawnp(&child, argv[0], nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   if (failed != 0)
     throw PlotError("cannot run python3 (" + std::string(std::strerror(failed)) +
                     "); pictures are drawn with Python's matplotlib: install the Debian packages python3 and "

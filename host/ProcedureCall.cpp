@@ -1,4 +1,5 @@
 #include "ProcedureCall.h"
+#include "platform/WorksheetLimits.h"
 
 #include <ffi.h>
 
@@ -65,7 +66,7 @@ ProcedureResult callProcedure(void* address, const Signature& signature,
     case TypeLetter::text: {
       const auto* text = static_cast<const char*>(returned.pointer);
       result.value = text == nullptr ? Value::invalidRecord("a null text pointer")
-                                     : Value::ofText(std::string(text, strnlen(text, 255)));
+                                     : Value::ofText(std::string(text, strnlen(text, platform::maxTextLength)));
       break;
     }
     case TypeLetter::value:

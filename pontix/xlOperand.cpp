@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/WorksheetLimits.h"
+#include "pontix/countedString.h"
 
 namespace pontix::v0_1_0 {
 
@@ -155,7 +156,7 @@ void xlOper4::storeText(const char* text, std::size_t length) {
   if (buffer == nullptr) {
     throw std::bad_alloc();
   }
-  buffer[0] = static_cast<char>(static_cast<unsigned char>(std::min(length, platform::maxTextLength)));
+  buffer[0] = countByte(length);
   if (length > 0) {
     std::memcpy(buffer + 1, text, length);
   }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Runs the add-in's end-to-end cases with the Linux xlhost and, under Wine, with
 the Windows xlhost.exe, checks the Windows answers and compares both: the same
-lines, the same texts, numbers equal to 1e-12 relative. Each build's own add-in
-path is read as one placeholder, as the two paths differ by nature, and the
-functions' registrations are compared in the order of their names."""
+lines, the same texts, numbers equal to 1e-12 relative (in a price column, 1e-9
+relative to its largest number). Each build's own add-in path is read as one
+placeholder, as the two paths differ by nature, and the functions'
+registrations are compared in the order of their names."""
 
 import argparse
 import copy
@@ -14,6 +15,10 @@ import sys
 import tempfile
 
 TOLERANCE = 1e-12
+# A price column's greeks are differences of nodal values over grid spacings:
+# they magnify the last bits in which the two systems' mathematical libraries
+# round exp and log differently (seen: 1.5e-11 of the column's largest).
+PRICE_COLUMN_TOLERANCE = 1e-9
 MODEL = "{100;0.05;0;1;2;0.04;0.3;-0.7;0.04}"
 SETTINGS = "{20;60;20;0}"
 
@@ -217,36 +222,46 @@ def placeholder(value, path):
     return value
 
 
+def largest_magnitude(values):
+    return max((abs(v) for row in values for v in row if isinstance(v, (int, float)) and not isinstance(v, bool)),
+               default=0.0)
+
+
 class Comparison:
     def __init__(self):
         self.numbers = 0
         self.inexact = 0
         self.largest = 0.0
 
-    def differences(self, a, b, where="$"):
-        """Yields where a (Linux) and b (Windows) differ."""
+    def differences(self, a, b, where="$", by_array=False, floor=0.0):
+        """Yields where a (Linux) and b (Windows) differ. With by_array, the
+        numbers of an array are compared relative to its largest magnitude at
+        least: the greeks and the error estimate of a price column are
+        differences of prices and carry the prices' rounding."""
         if isinstance(a, bool) or isinstance(b, bool):
             if a is not b:
                 yield f"{where}: {a!r} against {b!r}"
         elif isinstance(a, (int, float)) and isinstance(b, (int, float)):
             self.numbers += 1
             if a != b:
-                scale = max(abs(a), abs(b))
+                scale = max(abs(a), abs(b), floor)
                 relative = abs(a - b) / scale if math.isfinite(scale) else math.inf
                 self.inexact += 1
                 self.largest = max(self.largest, relative)
-                if relative > TOLERANCE:
+                if relative > (PRICE_COLUMN_TOLERANCE if by_array else TOLERANCE):
                     yield f"{where}: {a!r} against {b!r} (relative {relative:.3g})"
         elif isinstance(a, list) and isinstance(b, list):
             if len(a) != len(b):
                 yield f"{where}: {len(a)} against {len(b)} elements"
             for k, (x, y) in enumerate(zip(a, b)):
-                yield from self.differences(x, y, f"{where}[{k}]")
+                yield from self.differences(x, y, f"{where}[{k}]", by_array, floor)
         elif isinstance(a, dict) and isinstance(b, dict):
             if a.keys() != b.keys():
                 yield f"{where}: keys {sorted(a)} against {sorted(b)}"
+            if by_array and a.get("type") == "array" and isinstance(a.get("values"), list):
+                floor = largest_magnitude(a["values"])
             for k in a.keys() & b.keys():
-                yield from self.differences(a[k], b[k], f"{where}.{k}")
+                yield from self.differences(a[k], b[k], f"{where}.{k}", by_array, floor)
         elif a != b:
             yield f"{where}: {a!r} against {b!r}"
 
@@ -308,8 +323,10 @@ def main():
             faults.append("no output under Wine")
         if check is not None:
             faults += check(windows)
+        prices = any(formula.startswith("=X_BrantelPrice(") for formula in formulas)
         differences = list(comparison.differences(registrations_by_name(placeholder(linux.lines, linux_addin)),
-                                                  registrations_by_name(placeholder(windows.lines, windows_addin))))
+                                                  registrations_by_name(placeholder(windows.lines, windows_addin)),
+                                                  by_array=prices))
         faults += differences[:5]
         if len(differences) > 5:
             faults.append(f"... {len(differences) - 5} more differences")

@@ -1,6 +1,8 @@
 // The built add-in driven by xlhost exactly as a worksheet drives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,13 @@ json registrationOf(const hosttest::Run& run, const std::string& procedure) {
 std::string priceCall(const std::string& product, const std::string& modelRange, const std::string& accuracy,
                       const std::string& rest = "1,100,0,0,0") {
   return "=X_BrantelPrice(\"" + product + "\"," + modelRange + "," + accuracy + "," + rest + ")";
+}
+
+// Whether this build's xlhost has a command-line option; the host's threads
+// and its stop request came with a later host than the add-in's first.
+bool hostOffers(const std::string& option) {
+  const hosttest::Run help = hosttest::runHost({"--help"});
+  return help.out.find(option + " ") != std::string::npos;
 }
 
 // The analytic Heston price of the at-the-money call of `model`, and its
@@ -310,4 +319,57 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
     EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
     EXPECT_EQ(results[0]["value"], results[1]["value"]);
   }
+}
+
+TEST(AddinPriceWithGreeks, TheHostsStopRequestEndsThePricingWithAText) {
+  if (!hostOffers("--abort-after")) {
+    GTEST_SKIP() << "this xlhost cannot ask the add-in to stop";
+  }
+  // From the first query on, the host says the user asked to stop.
+  const hosttest::Run run = runSample({"--abort-after", "0"}, {priceCall("Vanilla", model, "1e-6")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto results = run.results();
+  ASSERT_EQ(results.size(), 1u) << run.out;
+  ASSERT_EQ(results[0]["type"], "text") << results[0].dump();
+  std::string text = results[0]["value"];
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
+}
+
+// Thread-safe: the host's threads give each cell the column one thread gives it.
+TEST(AddinPriceWithGreeks, TheHostsThreadsGiveTheColumnsOfOneThread) {
+  if (!hostOffers("--threads")) {
+    GTEST_SKIP() << "this xlhost calculates on one thread";
+  }
+  std::vector<std::string> formulas;
+  for (int k = 0; k < 4; ++k) {
+    const std::string strike = std::to_string(90 + 5 * k);
+    formulas.push_back(priceCall("Vanilla", model, "{20;60;40}", "1," + strike + ",0,0,0"));
+    formulas.push_back(priceCall("Barrier", model, "{20;60;40}", "0," + strike + ",80,120,0.5"));
+  }
+  formulas.push_back(priceCall("DNT", model, "", "1,100,80,120,0"));
+  formulas.push_back(priceCall("Nope", model, ""));
+  const hosttest::Run one = runSample({}, formulas);
+  const hosttest::Run four = runSample({"--threads", "4"}, formulas);
+  ASSERT_EQ(one.status, 0) << one.err;
+  ASSERT_EQ(four.status, 0) << four.err;
+  // In the order of the formulas, whatever order they ended in.
+  const auto inOrder = [](std::vector<json> results) {
+    std::stable_sort(results.begin(), results.end(),
+                     [](const json& a, const json& b) { return a.value("index", 0) < b.value("index", 0); });
+    return results;
+  };
+  const auto expected = inOrder(one.results());
+  const auto seen = inOrder(four.results());
+  ASSERT_EQ(expected.size(), formulas.size()) << one.out;
+  ASSERT_EQ(seen.size(), formulas.size()) << four.out;
+  for (std::size_t k = 0; k < formulas.size(); ++k) {
+    SCOPED_TRACE(formulas[k]);
+    EXPECT_EQ(seen[k]["type"], expected[k]["type"]);
+    EXPECT_EQ(seen[k].value("value", json()), expected[k].value("value", json()));
+    EXPECT_EQ(seen[k].value("values", json()), expected[k].value("values", json()));
+  }
+  EXPECT_EQ(expected.front()["type"], "array");
+  EXPECT_EQ(expected.back()["type"], "text");
 }

@@ -16,6 +16,7 @@
 
 #include "HostRecords.h"
 #include "StopHost.h"
+#include "support/OnThreads.h"
 
 namespace {
 
@@ -119,21 +120,7 @@ TEST_F(PriceWithGreeks, ThreadsPricingAtOnceGiveTheColumnsOfOneThread) {
   constexpr int threads = 4;
   constexpr int rounds = 3;
   const long queriesBefore = stophost::queries();
-  std::vector<std::vector<Outcome>> seen(threads);
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([t, &seen] {
-      // Each thread starts at another case, so that different products overlap.
-      for (int r = 0; r < rounds; ++r) {
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-          seen[t].push_back(priceOnce(cases[(k + static_cast<std::size_t>(t)) % cases.size()]));
-        }
-      }
-    });
-  }
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  const std::vector<std::vector<Outcome>> seen = test_support::onThreads(cases, threads, rounds, priceOnce);
   // Every pricing on every thread asked the host.
   EXPECT_GE(stophost::queries() - queriesBefore, threads * rounds * static_cast<long>(cases.size() - 1));
 

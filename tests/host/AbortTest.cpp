@@ -13,16 +13,17 @@ namespace {
 using hosttest::runSample;
 using nlohmann::json;
 
-// T_WaitAbort's answer: {stopped because xlAbort said TRUE, seconds waited, status of the question}.
+// T_WaitAbort's answer. With ignore 0 it stops at the first TRUE, so aborted says
+// it was asked to stop before its own limit.
 struct Waited {
-  bool aborted;
-  double seconds;
-  int status;
+  bool aborted;  // xlAbort said TRUE
+  int status;    // of the last question
+  int questions;
 };
 
 Waited waitedOf(const json& result) {
   const auto& v = result.at("values").at(0);
-  return {v[0].get<bool>(), v[1].get<double>(), v[2].get<int>()};
+  return {v[0].get<bool>(), v[2].get<int>(), v[3].get<int>()};
 }
 
 TEST(Abort, AnswersFalseUntilTheTimeHasPassed) {
@@ -30,29 +31,31 @@ TEST(Abort, AnswersFalseUntilTheTimeHasPassed) {
   ASSERT_EQ(never.status, 0) << never.err;
   const Waited untouched = waitedOf(never.results().at(0));
   EXPECT_FALSE(untouched.aborted) << "no --abort-after, no Ctrl-C: the host never asks to stop";
+  EXPECT_GE(untouched.questions, 1);
   EXPECT_EQ(untouched.status, 0) << "xlAbort is a callback the host offers";
+
+  const auto early = runSample({"--abort-after", "600"}, {"=T_WaitAbort(0.1,\"\",0)"});
+  ASSERT_EQ(early.status, 0) << early.err;
+  EXPECT_FALSE(waitedOf(early.results().at(0)).aborted) << "before the time, the answer is FALSE";
 
   const auto timed = runSample({"--abort-after", "0.3"}, {"=T_WaitAbort(20,\"\",0)", "=T_WaitAbort(20,\"\",0)"});
   ASSERT_EQ(timed.status, 0) << timed.err;
   const auto results = timed.results();
   ASSERT_EQ(results.size(), 2u);
   const Waited first = waitedOf(results[0]);
-  EXPECT_TRUE(first.aborted);
-  EXPECT_LT(first.seconds, 10.0) << "it stopped when asked, not at its own limit";
-  // the time counts from the start of the run: the second call is asked to stop at once
+  EXPECT_TRUE(first.aborted) << "it stopped when asked, not at its own limit";
+  // the time counts from the start of the run: the second call is told to stop at once
   const Waited second = waitedOf(results[1]);
   EXPECT_TRUE(second.aborted);
-  EXPECT_LT(second.seconds, 0.25);
+  EXPECT_EQ(second.questions, 1);
 }
 
 TEST(Abort, StopsThreadSafeCallsOnEveryThread) {
   const std::vector<std::string> three(3, "=T_WaitAbort(20,\"\",0)");
   const auto run = runSample({"--threads", "3", "--abort-after", "0.2"}, three);
   ASSERT_EQ(run.status, 0) << run.err;
-  for (const auto& r : run.results()) {
-    EXPECT_TRUE(waitedOf(r).aborted) << r;
-    EXPECT_LT(waitedOf(r).seconds, 10.0) << r;
-  }
+  ASSERT_EQ(run.results().size(), 3u);
+  for (const auto& r : run.results()) EXPECT_TRUE(waitedOf(r).aborted) << r;
 }
 
 TEST(Abort, LoggedWithItsAnswer) {
@@ -85,7 +88,6 @@ TEST(Abort, FirstInterruptAsksTheAddinToStop) {
   const auto results = run.results();
   ASSERT_EQ(results.size(), 2u) << run.out;
   EXPECT_TRUE(waitedOf(results[0]).aborted);
-  EXPECT_LT(waitedOf(results[0]).seconds, 10.0);
   EXPECT_EQ(results[1]["value"], "hello, after") << "the run goes on";
 }
 

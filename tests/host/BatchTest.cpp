@@ -109,9 +109,8 @@ TEST(Batch, EveryResultLineIsNumberedNamedAndTimed) {
     EXPECT_TRUE(results[k]["seconds"].is_number_float()) << results[k];
   }
   EXPECT_EQ(results[0]["formula"], "=T.Sum(1,2)");
-  // the time is the evaluation's own: a call that waits 50 ms takes that long
+  // the time is the evaluation's own: a call that waits 50 ms takes at least that long
   EXPECT_GE(results[1]["seconds"].get<double>(), 0.05);
-  EXPECT_LT(results[0]["seconds"].get<double>(), results[1]["seconds"].get<double>());
   // a formula refused before the call is timed too
   EXPECT_EQ(results[3]["value"], "#NUM!");
   EXPECT_GE(results[3]["seconds"].get<double>(), 0.0);

@@ -173,7 +173,7 @@ const std::vector<FunctionEntry>& functions() {
       {"T_Meet", "PJB$", "T_Meet", "n, seconds", "TRUE once n calls run at the same time",
        {"How many", "Most seconds to wait. "}},
       {"T_WaitAbort", "PBCJ$", "T_WaitAbort", "seconds, ready file, ignore",
-       "Asks xlAbort until it answers TRUE or the time is up", {"Most seconds", "File made on starting",
+       "Asks xlAbort until it answers TRUE or the time is up", {"Most seconds", "File made after the first question",
        "1: go on after TRUE. "}},
       {"T_Many", "BBBBBBBBBBBBBBBBBBBBB", "T_Many",
        "a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15, a16, a17, a18, a19, a20",
@@ -382,19 +382,22 @@ PONTIX_EXPORT XLOPER* T_Meet(std::int32_t n, double seconds) {
 }
 
 // Asks xlAbort every millisecond until it answers TRUE (unless ignore is 1) or the
-// seconds are up; {TRUE when it said so, the seconds waited, the status of the last question}.
+// seconds are up; {TRUE when it said so, the seconds waited, the status of the last
+// question, the questions asked}.
 PONTIX_EXPORT XLOPER* T_WaitAbort(double seconds, const char* readyFile, std::int32_t ignore) {
   ++calls;
-  if (readyFile[0] != '\0') {
-    if (std::FILE* ready = std::fopen(readyFile, "w")) std::fclose(ready);
-  }
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   bool aborted = false;
   int status = -1;
+  int questions = 0;
   while (elapsed() < seconds) {
     XLOPER answer = missing();
     status = excel4(xlAbortNumber, &answer, 0);
+    // Ready once the host has answered the first question: a test may interrupt it now.
+    if (++questions == 1 && readyFile[0] != '\0') {
+      if (std::FILE* ready = std::fopen(readyFile, "w")) std::fclose(ready);
+    }
     if (answer.xltype == xltypeBool && answer.val.xbool != 0) {
       aborted = true;
       if (ignore != 1) break;
@@ -402,14 +405,15 @@ PONTIX_EXPORT XLOPER* T_WaitAbort(double seconds, const char* readyFile, std::in
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   XLOPER* slot = threadSlot();
-  auto* block = static_cast<XLOPER*>(std::malloc(3 * sizeof(XLOPER)));
+  auto* block = static_cast<XLOPER*>(std::malloc(4 * sizeof(XLOPER)));
   block[0] = logical(aborted);
   block[1] = number(elapsed());
   block[2] = number(status);
+  block[3] = number(questions);
   *slot = XLOPER{};
   slot->val.array.lparray = block;
   slot->val.array.rows = 1;
-  slot->val.array.columns = 3;
+  slot->val.array.columns = 4;
   slot->xltype = xltypeMulti | xlbitDLLFree;
   return slot;
 }

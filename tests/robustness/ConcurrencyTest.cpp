@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LoadedAddin.h"
+#include "support/OnThreads.h"
 
 namespace {
 
@@ -75,21 +76,7 @@ TEST(Concurrency, ThreadsPricingAtOnceGiveTheTablesOfOneThread) {
 
   constexpr int threads = 4;
   constexpr int rounds = 3;
-  std::vector<std::vector<Outcome>> seen(threads);
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([t, &seen] {
-      // Each thread starts at another case, so that different products overlap.
-      for (int r = 0; r < rounds; ++r) {
-        for (std::size_t k = 0; k < cases.size(); ++k) {
-          seen[t].push_back(priceOnce(cases[(k + static_cast<std::size_t>(t)) % cases.size()]));
-        }
-      }
-    });
-  }
-  for (std::thread& worker : workers) {
-    worker.join();
-  }
+  const std::vector<std::vector<Outcome>> seen = test_support::onThreads(cases, threads, rounds, priceOnce);
 
   std::set<const XLOPER*> slots;
   for (int t = 0; t < threads; ++t) {
