@@ -12,6 +12,19 @@ struct HestonSet {
 
 enum class Kind { vanilla, knockOut, noTouch };
 
+// The worksheet's name of the product.
+inline const char* productName(Kind kind) {
+  switch (kind) {
+    case Kind::vanilla:
+      return "Vanilla";
+    case Kind::knockOut:
+      return "Barrier";
+    case Kind::noTouch:
+      return "DNT";
+  }
+  return "";
+}
+
 struct BenchCase {
   std::string label;
   Kind kind;

@@ -8,22 +8,6 @@
 
 namespace bench {
 
-namespace {
-
-const char* productName(Kind kind) {
-  switch (kind) {
-    case Kind::vanilla:
-      return "Vanilla";
-    case Kind::knockOut:
-      return "Barrier";
-    case Kind::noTouch:
-      return "DNT";
-  }
-  return "";
-}
-
-}  // namespace
-
 OurRun runOurs(const BenchCase& c, const OurGrid& g, int solver, double budget, int maxRuns) {
   const HestonSet& m = c.model;
   const Tarvik::MatrixPtr model = Tarvik::modelRange(

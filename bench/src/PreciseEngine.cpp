@@ -11,18 +11,6 @@ namespace bench {
 
 namespace {
 
-const char* productName(Kind kind) {
-  switch (kind) {
-    case Kind::vanilla:
-      return "Vanilla";
-    case Kind::knockOut:
-      return "Barrier";
-    case Kind::noTouch:
-      return "DNT";
-  }
-  return "";
-}
-
 PreciseRun runWithGoal(const BenchCase& c, const Tarvik::MatrixPtr& goal, double budget, int maxRuns) {
   const HestonSet& m = c.model;
   const Tarvik::MatrixPtr model = Tarvik::modelRange(
