@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "XlhostRun.h"
+#include "platform/CaseFolding.h"
 
 namespace {
 
@@ -331,9 +332,7 @@ TEST(AddinPriceWithGreeks, TheHostsStopRequestEndsThePricingWithAText) {
   const auto results = run.results();
   ASSERT_EQ(results.size(), 1u) << run.out;
   ASSERT_EQ(results[0]["type"], "text") << results[0].dump();
-  std::string text = results[0]["value"];
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string text = platform::lowerCase(results[0]["value"].get<std::string>());
   EXPECT_NE(text.find("interrupted"), std::string::npos) << text;
 }
 

@@ -17,6 +17,7 @@
 #include "HostRecords.h"
 #include "StopHost.h"
 #include "support/OnThreads.h"
+#include "platform/CaseFolding.h"
 
 namespace {
 
@@ -152,9 +153,7 @@ TEST_F(PriceWithGreeks, AsksTheHostBetweenTimeStepsAndStopsWhenTold) {
   const Outcome stopped = priceOnce(vanilla);
   EXPECT_GE(stophost::queries() - before, 1);
   ASSERT_EQ(stopped.type, xltypeStr | xlbitDLLFree);
-  std::string lower = stopped.text;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = platform::lowerCase(stopped.text);
   EXPECT_NE(lower.find("interrupt"), std::string::npos) << stopped.text;
 
   // The request does not outlive its answer: the next pricing runs to its end.
