@@ -19,6 +19,7 @@
 #include "pontix/functionRegistry.h"
 #include "pontix/xlOperand.h"
 #include "request/RequestValidation.h"
+#include "request/RequestLayout.h"
 
 using namespace pontix::v0_1_0;
 using brantel::fuzz::FuzzBytes;
@@ -85,7 +86,9 @@ std::int32_t callPut(FuzzBytes& in) {
 const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
   Tarvik::SchemeSettings s;
   try {
-    s = Tarvik::readSchemeSettings(brantel::toMatrix(DataRange{static_cast<const xlOper4*>(settings)}));
+    // Read as X_Brantel reads them: only the first column's leading cells.
+    s = Tarvik::readSchemeSettings(brantel::toLeadingColumn(DataRange{static_cast<const xlOper4*>(settings)},
+                                                            Tarvik::settingsRowNames.size()));
   } catch (const std::exception&) {
     return settings;
   }
@@ -106,8 +109,8 @@ const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
   return records.keep(column);
 }
 
-// The default accuracy and a tolerance may take long; so may a grid of three
-// large numbers. Each becomes a cheap grid. Every other argument goes through:
+// The default accuracy (omitted, blank or an empty range) and a tolerance may
+// take long; so may a grid of three large numbers. Each becomes a cheap grid. Every other argument goes through:
 // the conversion or the request refuses it before any work.
 const XLOPER* affordableAccuracy(const XLOPER* accuracy, HostRecords& records) {
   Tarvik::MatrixPtr m;
@@ -117,7 +120,8 @@ const XLOPER* affordableAccuracy(const XLOPER* accuracy, HostRecords& records) {
     return accuracy;
   }
   const double cheapest[] = {cheapVarianceIntervals, cheapLogSpotIntervals, cheapTimeSteps};
-  if (m != nullptr && !(m->size1 == 1 && m->size2 == 1)) {
+  // An empty range asks for the default accuracy, as an omitted one does.
+  if (m != nullptr && m->size1 * m->size2 > 0 && !(m->size1 == 1 && m->size2 == 1)) {
     if (m->size1 < 3 || m->size2 < 1) {
       return accuracy;
     }
