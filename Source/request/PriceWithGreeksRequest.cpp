@@ -48,19 +48,8 @@ AccuracyGoal readAccuracy(const MatrixPtr& accuracy, double spot) {
   }
   goal.fixedGrid = true;
   goal.grid = GridSize{gridCount(a(0, 0), 0), gridCount(a(1, 0), 1), gridCount(a(2, 0), 2)};
-  const std::int64_t nodes =
-      (std::int64_t{goal.grid.varianceIntervals} + 1) * (std::int64_t{goal.grid.logSpotIntervals} + 1);
-  if (nodes > maxGridNodes) {
-    raiseError("accuracy: the grid is too large: " + std::to_string(nodes) + " nodes, at most " +
-               std::to_string(maxGridNodes) + " nodes in all");
-  }
-  const std::int64_t work = nodeSteps(goal.grid.varianceIntervals, goal.grid.logSpotIntervals, goal.grid.timeSteps);
-  if (work > maxNodeSteps) {
-    raiseError("accuracy: the work is too large: " + std::to_string(nodes) + " nodes x " +
-               std::to_string(goal.grid.timeSteps) + " time steps = " + numberText(static_cast<double>(work)) +
-               " node-steps, at most " + numberText(static_cast<double>(maxNodeSteps)) +
-               " (about ten minutes of one core): use fewer intervals or time steps");
-  }
+  requireGridNodes("accuracy", goal.grid.varianceIntervals, goal.grid.logSpotIntervals);
+  requireGridWork("accuracy", goal.grid.varianceIntervals, goal.grid.logSpotIntervals, goal.grid.timeSteps);
   return goal;
 }
 

@@ -127,6 +127,26 @@ std::int64_t nodeSteps(std::int64_t varianceIntervals, std::int64_t logSpotInter
   return (varianceIntervals + 1) * (logSpotIntervals + 1) * std::max<std::int64_t>(timeSteps, 1);
 }
 
+void requireGridNodes(const char* argument, std::int64_t varianceIntervals, std::int64_t logSpotIntervals) {
+  if ((varianceIntervals + 1) * (logSpotIntervals + 1) > maxGridNodes) {
+    raiseError(std::string(argument) + ": the grid is too large: " + std::to_string(varianceIntervals + 1) + " x " +
+               std::to_string(logSpotIntervals + 1) + " nodes, at most " + std::to_string(maxGridNodes) +
+               " nodes in all");
+  }
+}
+
+void requireGridWork(const char* argument, std::int64_t varianceIntervals, std::int64_t logSpotIntervals,
+                     std::int64_t timeSteps) {
+  const std::int64_t work = nodeSteps(varianceIntervals, logSpotIntervals, timeSteps);
+  if (work > maxNodeSteps) {
+    raiseError(std::string(argument) + ": the work is too large: " +
+               std::to_string((varianceIntervals + 1) * (logSpotIntervals + 1)) + " nodes x " +
+               std::to_string(timeSteps) + " time steps = " + numberText(static_cast<double>(work)) +
+               " node-steps, at most " + numberText(static_cast<double>(maxNodeSteps)) +
+               " (about ten minutes of one core): use fewer intervals or time steps");
+  }
+}
+
 SchemeSettings readSchemeSettings(const MatrixPtr& settings) {
   requireRange(settings, settingsRowNames.size(), "settings");
   std::int32_t values[settingsRowNames.size()];
@@ -156,12 +176,7 @@ SchemeSettings readSchemeSettings(const MatrixPtr& settings) {
     raiseError("settings: time steps (row 3) must be from 0 to " + std::to_string(maxTimeSteps) + ", got " +
                std::to_string(s.timeSteps));
   }
-  const std::int64_t nodes = (std::int64_t{s.varianceIntervals} + 1) * (std::int64_t{s.logSpotIntervals} + 1);
-  if (nodes > maxGridNodes) {
-    raiseError("settings: the grid is too large: " + std::to_string(s.varianceIntervals + std::int64_t{1}) + " x " +
-               std::to_string(s.logSpotIntervals + std::int64_t{1}) + " nodes, at most " +
-               std::to_string(maxGridNodes) + " nodes in all");
-  }
+  requireGridNodes("settings", s.varianceIntervals, s.logSpotIntervals);
   // The table has a row and a column more than nodes: refuse before pricing
   // what a worksheet array cannot hold.
   if (s.varianceIntervals > maxSideIntervals || s.logSpotIntervals > maxSideIntervals) {
@@ -170,13 +185,7 @@ SchemeSettings readSchemeSettings(const MatrixPtr& settings) {
                " cells is larger than a worksheet array (at most " + std::to_string(platform::maxArraySide) +
                " rows and columns): use fewer intervals");
   }
-  const std::int64_t work = nodeSteps(s.varianceIntervals, s.logSpotIntervals, s.timeSteps);
-  if (work > maxNodeSteps) {
-    raiseError("settings: the work is too large: " + std::to_string(nodes) + " nodes x " +
-               std::to_string(s.timeSteps) + " time steps = " + numberText(static_cast<double>(work)) +
-               " node-steps, at most " + numberText(static_cast<double>(maxNodeSteps)) +
-               " (about ten minutes of one core): use fewer intervals or time steps");
-  }
+  requireGridWork("settings", s.varianceIntervals, s.logSpotIntervals, s.timeSteps);
   return s;
 }
 

@@ -29,6 +29,12 @@ PricingDomain checkedDomain(const Product& product, const HestonParams& params);
 // Extreme parameters can overflow the scheme; such a table is refused, not returned.
 void requireFiniteTable(const Matrix& table);
 
+// The node cap and the work cap for a grid of these counts, named after the
+// argument that gave it ("settings", "accuracy").
+void requireGridNodes(const char* argument, std::int64_t varianceIntervals, std::int64_t logSpotIntervals);
+void requireGridWork(const char* argument, std::int64_t varianceIntervals, std::int64_t logSpotIntervals,
+                     std::int64_t timeSteps);
+
 // Work of one pricing on a grid: nodes × time steps (the payoff alone counts one step).
 std::int64_t nodeSteps(std::int64_t varianceIntervals, std::int64_t logSpotIntervals, std::int64_t timeSteps);
 

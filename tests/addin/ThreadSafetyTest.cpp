@@ -17,6 +17,7 @@
 #include "HostRecords.h"
 #include "StopHost.h"
 #include "support/OnThreads.h"
+#include "support/ThreadOutcomes.h"
 #include "platform/CaseFolding.h"
 
 namespace {
@@ -125,19 +126,7 @@ TEST_F(PriceWithGreeks, ThreadsPricingAtOnceGiveTheColumnsOfOneThread) {
   // Every pricing on every thread asked the host.
   EXPECT_GE(stophost::queries() - queriesBefore, threads * rounds * static_cast<long>(cases.size() - 1));
 
-  std::set<const XLOPER*> slots;
-  for (int t = 0; t < threads; ++t) {
-    ASSERT_EQ(seen[t].size(), rounds * cases.size());
-    for (std::size_t n = 0; n < seen[t].size(); ++n) {
-      const std::size_t k = (n % cases.size() + static_cast<std::size_t>(t)) % cases.size();
-      EXPECT_TRUE(seen[t][n] == reference[k]) << "thread " << t << ", call " << n << ", " << cases[k].product;
-      // One slot per thread, the same for all its calls.
-      EXPECT_EQ(seen[t][n].slot, seen[t][0].slot) << "thread " << t;
-    }
-    slots.insert(seen[t][0].slot);
-  }
-  slots.insert(reference[0].slot);
-  EXPECT_EQ(slots.size(), static_cast<std::size_t>(threads + 1));
+  test_support::expectReferenceOutcomesInOwnSlots(seen, reference, cases, rounds);
 }
 
 TEST_F(PriceWithGreeks, AsksTheHostBetweenTimeStepsAndStopsWhenTold) {
