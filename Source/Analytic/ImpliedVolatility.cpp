@@ -31,7 +31,8 @@ void vegaRatios(double x, double s, double& r2, double& r3) {
   r3 = q * q - 3.0 * x * x / (s * s * s * s) - 0.25;
 }
 
-// Lower branch: g = ln b(s) - ln beta, increasing and concave.
+// g = ln b(s) - ln beta, increasing and concave: below the inflection point, and
+// above it while b is less than half its bound.
 double lowerBranch(double x, double logBeta, double s, double lo, double hi) {
   for (int i = 0; i < maxSteps; ++i) {
     const NormalisedBlack b = normalisedBlack(x, s);
@@ -59,7 +60,7 @@ double lowerBranch(double x, double logBeta, double s, double lo, double hi) {
   return s;
 }
 
-// Upper branch: g = ln(e^{x/2} - b(s)) - ln(e^{x/2} - beta), decreasing.
+// g = ln(e^{x/2} - b(s)) - ln(e^{x/2} - beta), decreasing: b near its bound.
 double upperBranch(double x, double logRest, double s, double lo, double hi) {
   for (int i = 0; i < maxSteps; ++i) {
     const double c = normalisedBlackComplement(x, s);
@@ -111,6 +112,10 @@ double normalisedImpliedVol(double x, double beta) {
   // At x = 0, e^{x/2} - b = 2Φ(-s/2) exactly; elsewhere a start near the root.
   const double rest = upper - beta;
   const double guess = std::max(sc, -2.0 * std::numbers::sqrt2 * boost::math::erfc_inv(2.0 - rest / upper, quietPolicy()));
+  if (beta < 0.5 * upper) {
+    // ln(e^{x/2} - b) would lose the digits of a small b: stay on ln b.
+    return lowerBranch(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity());
+  }
   return upperBranch(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity());
 }
 

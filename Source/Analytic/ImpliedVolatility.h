@@ -4,8 +4,9 @@ namespace Tarvik {
 
 // The normalised total volatility s = σ√T with normalisedBlack(x, s) = beta,
 // for x ≤ 0 and 0 ≤ beta < e^{x/2}: s = 0 for beta = 0. Third-order
-// Householder steps on ln b below the inflection point s = √(2|x|) and on
-// ln(e^{x/2} - b) above it, inside a bracket, to a step of a few ulps.
+// Householder steps on ln b, or on ln(e^{x/2} - b) where b is above half its
+// bound and above the inflection point s = √(2|x|), inside a bracket, to a
+// step of a few ulps.
 // Throws std::runtime_error for beta outside [0, e^{x/2}).
 double normalisedImpliedVol(double x, double beta);
 
