@@ -12,7 +12,8 @@ namespace Tarvik {
 
 namespace {
 
-const double logSqrtTwoPi = 0.5 * std::log(2.0 * std::numbers::pi);
+const double sqrtTwoPi = std::sqrt(2.0 * std::numbers::pi);
+const double logSqrtTwoPi = std::log(sqrtTwoPi);
 
 // Below this s/2 the series in s converges to rounding within 24 terms.
 constexpr double smallHalfVol = 0.21;
@@ -81,21 +82,29 @@ double logNormalisedVega(double x, double s) {
 }
 
 NormalisedBlack normalisedBlack(double x, double s) {
+  if (x > 0.0) {
+    const double value = normalisedBlack(-x, s).value + 2.0 * std::sinh(0.5 * x);
+    return {value, std::log(value)};
+  }
   if (!(s > 0.0)) {
     return {0.0, -HUGE_VAL};
   }
   const double h = x / s;
   const double t = 0.5 * s;
-  double logValue = 0.0;
+  double series = 0.0;
   if (t < smallHalfVol && x > -1.0) {
-    logValue = -0.5 * (h * h + t * t) - logSqrtTwoPi + std::log(smallVolSeries(h, t));
+    series = smallVolSeries(h, t);
   } else if (h + t <= 0.0) {
-    logValue = -0.5 * (h * h + t * t) - logSqrtTwoPi + std::log(millsRatio(h + t) - millsRatio(h - t));
+    series = millsRatio(h + t) - millsRatio(h - t);
   } else {
     const double value = std::exp(0.5 * x) * normalCdf(h + t) - std::exp(-0.5 * x) * normalCdf(h - t);
     return {value, std::log(value)};
   }
-  return {std::exp(logValue), logValue};
+  // b = φ-factor · series; the product keeps the digits that exp(ln b) would lose.
+  const double exponent = -0.5 * (h * h + t * t);
+  const double logValue = exponent - logSqrtTwoPi + std::log(series);
+  const double value = exponent > -700.0 ? std::exp(exponent) / sqrtTwoPi * series : std::exp(logValue);
+  return {value, logValue};
 }
 
 double normalisedBlackComplement(double x, double s) {

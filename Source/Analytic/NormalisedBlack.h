@@ -2,10 +2,11 @@
 
 namespace Tarvik {
 
-// The Black price of an out-of-the-money call over √(F·K), in the
-// log-moneyness x = ln(F/K) ≤ 0 and the total volatility s = σ√T ≥ 0:
+// The Black price of a call over √(F·K), in the log-moneyness x = ln(F/K)
+// and the total volatility s = σ√T ≥ 0:
 //   b(x, s) = e^{x/2}·Φ(x/s + s/2) - e^{-x/2}·Φ(x/s - s/2).
-// A put at x is the call at -x; an in-the-money option adds 2·sinh(|x|/2).
+// For x > 0 it is the out-of-the-money value at -x plus 2·sinh(x/2). The
+// normalised put at x is the call at -x.
 // Evaluated without cancellation or underflow: a series in s for small s, the
 // scaled complementary error function in the lower wing, Φ above it.
 struct NormalisedBlack {
