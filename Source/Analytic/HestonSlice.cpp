@@ -18,26 +18,23 @@ namespace {
 
 using Complex = std::complex<double>;
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
-// The integrands beyond U are below this, relative to their size near 0 (about 1).
-constexpr double tailLevel = 1e-18;
-constexpr int maxPanels = 400;
-constexpr int maxDoublings = 60;
+constexpr int maxPanels = 200;
 
 bool finite(double v) { return std::isfinite(v); }
 
 // Kronrod abscissae on [0, 1] with their weights, and the Gauss weight of those that are Gauss nodes.
 struct Rule {
-  std::array<double, 11> abscissa{}, kronrod{}, gauss{};
+  std::array<double, (HestonSlice::panelNodes + 1) / 2> abscissa{}, kronrod{}, gauss{};
 };
 
 const Rule& rule() {
   static const Rule r = [] {
     Rule out;
-    const auto& xk = boost::math::quadrature::gauss_kronrod<double, 21>::abscissa();
-    const auto& wk = boost::math::quadrature::gauss_kronrod<double, 21>::weights();
-    const auto& xg = boost::math::quadrature::gauss<double, 10>::abscissa();
-    const auto& wg = boost::math::quadrature::gauss<double, 10>::weights();
-    for (std::size_t i = 0; i < 11; ++i) {
+    const auto& xk = boost::math::quadrature::gauss_kronrod<double, HestonSlice::panelNodes>::abscissa();
+    const auto& wk = boost::math::quadrature::gauss_kronrod<double, HestonSlice::panelNodes>::weights();
+    const auto& xg = boost::math::quadrature::gauss<double, (HestonSlice::panelNodes - 1) / 2>::abscissa();
+    const auto& wg = boost::math::quadrature::gauss<double, (HestonSlice::panelNodes - 1) / 2>::weights();
+    for (std::size_t i = 0; i < out.abscissa.size(); ++i) {
       out.abscissa[i] = xk[i];
       out.kronrod[i] = wk[i];
       for (std::size_t j = 0; j < xg.size(); ++j) {
@@ -93,15 +90,19 @@ HestonSlice::HestonSlice(const HestonParams& model, double maturity, double tole
   }
 }
 
-HestonSlice::Node HestonSlice::makeNode(double u, double kronrodWeight, double gaussWeight) {
+HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double gaussWeight) {
   ++evaluations_;
+  const double u = length_ * t / (1.0 - t);
+  const double jacobian = length_ / ((1.0 - t) * (1.0 - t));
+  kronrodWeight *= jacobian;
+  gaussWeight *= jacobian;
   const HestonCfValue cf = hestonCf(cf_, u);
   const double a = u * u + 0.25;
   const double black = std::exp(-0.5 * variance_ * a);
   const Complex excess = cf.psi - black;
   const Complex half(0.5, u);         // 1/2 + iu
   const Complex halfConj(0.5, -u);    // 1/2 - iu
-  Node n{u, kronrodWeight, gaussWeight, {}, {}, {}, {}, {}};
+  Node n{u, kronrodWeight, gaussWeight, jacobian, {}, {}, {}, {}, {}};
   n.price = excess / a;
   n.slope = divide(excess, halfConj);  // ∂/∂x of e^{(iu+1/2)x}, over a
   n.curvature = n.slope * half;
@@ -116,7 +117,7 @@ HestonSlice::Panel HestonSlice::makePanel(double lo, double hi) {
   const double halfWidth = 0.5 * (hi - lo);
   Panel p{lo, hi, {}};
   p.nodes[0] = makeNode(centre, halfWidth * r.kronrod[0], halfWidth * r.gauss[0]);
-  for (std::size_t i = 1; i < 11; ++i) {
+  for (std::size_t i = 1; i < r.abscissa.size(); ++i) {
     const double kw = halfWidth * r.kronrod[i];
     const double gw = halfWidth * r.gauss[i];
     p.nodes[2 * i - 1] = makeNode(centre - halfWidth * r.abscissa[i], kw, gw);
@@ -125,48 +126,13 @@ HestonSlice::Panel HestonSlice::makePanel(double lo, double hi) {
   return p;
 }
 
-double HestonSlice::tailMeasure(double u) {
-  ++evaluations_;
-  const HestonCfValue cf = hestonCf(cf_, u);
-  const double a = u * u + 0.25;
-  const double black = std::exp(-0.5 * variance_ * a);
-  return std::abs(cf.psi) * (1.0 + std::abs(cf.D) + std::abs(cf.dLnPsiDT)) +
-         black * (1.0 + a * (varianceByV0_ + std::fabs(varianceByT_)));
-}
-
-// [0, U] in panels that double in width from 2/√w: the Black part is spent
-// by 9/√w, a slow tail of the model's takes the wider ones. (Measured: a first
-// panel of 2/√w needs the fewest evaluations of 2, 3, 4, 6 and 8.)
+// One panel over all of t: u = L·t/(1 - t) puts half the nodes below L = 8/√w,
+// where the Black-Scholes part lives, and the rest on the model's tail.
+// (Measured against L of 4, 6, 10, and against 15 to 51 points and two
+// starting panels: the fewest evaluations at 1e-10 to 1e-13.)
 void HestonSlice::chooseRange() {
-  const double first = 2.0 / std::sqrt(variance_);
-  double upper = first;
-  int doublings = 0;
-  while (tailMeasure(upper) > tailLevel && doublings < maxDoublings) {
-    upper *= 2.0;
-    ++doublings;
-  }
-  if (doublings > 0) {
-    // Shrink the last doubling to within an eighth of the cut.
-    double lo = 0.5 * upper;
-    double hi = upper;
-    for (int i = 0; i < 3; ++i) {
-      const double mid = 0.5 * (lo + hi);
-      (tailMeasure(mid) > tailLevel ? lo : hi) = mid;
-    }
-    upper = hi;
-  }
-  std::vector<double> breaks{0.0};
-  for (double b = first; b < upper; b *= 2.0) {
-    breaks.push_back(b);
-  }
-  if (breaks.size() > 1 && upper - breaks.back() < 0.5 * (breaks.back() - breaks[breaks.size() - 2])) {
-    breaks.back() = upper;
-  } else {
-    breaks.push_back(upper);
-  }
-  for (std::size_t i = 0; i + 1 < breaks.size(); ++i) {
-    panels_.push_back(makePanel(breaks[i], breaks[i + 1]));
-  }
+  length_ = 8.0 / std::sqrt(variance_);
+  panels_.push_back(makePanel(0.0, 1.0));
 }
 
 HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
@@ -179,7 +145,7 @@ HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
     const double c = std::cos(n.u * x);
     const double sn = std::sin(n.u * x);
     const double f = c * n.price.real() - sn * n.price.imag();
-    values[i] = f;
+    values[i] = f * n.jacobian;
     s.kronrod[0] += n.kronrodWeight * f;
     s.kronrod[1] += n.kronrodWeight * (c * n.slope.real() - sn * n.slope.imag());
     s.kronrod[2] += n.kronrodWeight * (c * n.curvature.real() - sn * n.curvature.imag());
@@ -192,7 +158,7 @@ HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
   const double mean = s.kronrod[0] / (panel.hi - panel.lo);
   double spread = 0.0;
   for (int i = 0; i < panelNodes; ++i) {
-    spread += panel.nodes[i].kronrodWeight * std::fabs(values[i] - mean);
+    spread += panel.nodes[i].kronrodWeight / panel.nodes[i].jacobian * std::fabs(values[i] - mean);
   }
   double error = std::fabs(s.kronrod[0] - gauss);
   if (spread > 0.0 && error > 0.0) {

@@ -25,14 +25,16 @@ struct HestonAnalyticPrice {
 // w = θT + (v0 - θ)(1 - e^{-κT})/κ (a control variate priced in closed form):
 //   V_otm = DF·√(FK)·[b(-|x|, √w) - (1/π)∫ Re(e^{iux}(ψ(u - i/2) - e^{-w(u²+1/4)/2}))/(u²+1/4) du],
 // x = ln(F/K). The greeks are integrals of the same nodes with other weights.
-// Quadrature: adaptive Gauss-Kronrod (10/21 points) on panels of [0, U], U where
-// the integrands fall below 1e-18; the error of each panel is the difference of
-// the two rules, scaled as QUADPACK does. The panels and their characteristic
+// Quadrature: adaptive Gauss-Kronrod (30/61 points) in t on [0, 1] with
+// u = L·t/(1 - t), L = 8/√w, bisecting the panel of the largest error; the error
+// of a panel is the difference of the two rules, scaled as QUADPACK does. The panels and their characteristic
 // function values stay with the object, so every later strike reuses them and
 // refines only where its own integrand needs it. Not for concurrent use by two
 // threads (price refines the panels); one object per thread.
 class HestonSlice {
  public:
+  static constexpr int panelNodes = 61;  // Gauss-Kronrod 30/61 points a panel
+
   // Throws std::runtime_error for a model outside its range: spot > 0, maturity
   // > 0, κ > 0, θ ≥ 0, σ ≥ 0, ρ in [-1, 1], v0 ≥ 0, rates finite. tolerance is
   // the quadrature's target relative to the out-of-the-money option's price.
@@ -45,9 +47,8 @@ class HestonSlice {
   int evaluations() const { return evaluations_; }
 
  private:
-  static constexpr int panelNodes = 21;
   struct Node {
-    double u, kronrodWeight, gaussWeight;
+    double u, kronrodWeight, gaussWeight, jacobian;
     std::complex<double> price, slope, curvature, variance, time;  // per unit of e^{iux}
   };
   struct Panel {
@@ -60,8 +61,7 @@ class HestonSlice {
   };
 
   Panel makePanel(double lo, double hi);
-  Node makeNode(double u, double kronrodWeight, double gaussWeight);
-  double tailMeasure(double u);
+  Node makeNode(double t, double kronrodWeight, double gaussWeight);
   PanelSums sums(const Panel& panel, double x) const;
   void chooseRange();
   HestonAnalyticPrice noVariance(double strike, bool isPut) const;
@@ -70,6 +70,7 @@ class HestonSlice {
   HestonCfModel cf_;
   double maturity_, tolerance_;
   double variance_;        // w, the control variate's total variance
+  double length_ = 1.0;    // L of the map u = L·t/(1 - t)
   double varianceByV0_;    // ∂w/∂v0
   double varianceByT_;     // ∂w/∂T
   std::vector<Panel> panels_;

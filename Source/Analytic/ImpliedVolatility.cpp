@@ -102,8 +102,9 @@ double normalisedImpliedVol(double x, double beta) {
     return 0.0;
   }
   const double sc = std::sqrt(-2.0 * x);
-  const NormalisedBlack atInflection = normalisedBlack(x, sc);
-  if (beta < atInflection.value || (atInflection.value == 0.0 && std::log(beta) < atInflection.logValue)) {
+  // At s = √(2|x|), h + t = 0: b = e^{x/2}/2 - e^{-x/2}·Φ(-s); only compared, so one Φ is enough.
+  const double atInflection = 0.5 * upper - std::exp(-0.5 * x) * normalCdf(-sc);
+  if (beta < atInflection || (sc > 0.0 && !(atInflection > 0.0))) {
     // Left of the root: ln b ≈ -x²/(2s²) overstates b for small s.
     const double logBeta = std::log(beta);
     const double guess = std::min(std::fabs(x) / std::sqrt(-2.0 * logBeta), sc);

@@ -163,15 +163,16 @@ TEST(HestonPrice, NoVarianceIsIntrinsic) {
 TEST(HestonPrice, OneSliceServesManyStrikes) {
   const HestonCase m{100, 0.02, 0.01, 0.75, 1.8, 0.05, 0.7, -0.6, 0.03};
   HestonSlice shared(paramsOf(m), m.maturity);
+  int separate = 0;
   for (double K = 40; K <= 250; K += 5) {
     const HestonAnalyticPrice a = shared.price(K, K < 100);
-    const HestonAnalyticPrice b = ours(m, K, K < 100);
+    HestonSlice alone(paramsOf(m), m.maturity);
+    const HestonAnalyticPrice b = alone.price(K, K < 100);
+    separate += alone.evaluations();
     EXPECT_NEAR(a.price, b.price, 1e-13 * b.price + 1e-15 * m.spot) << K;
     EXPECT_NEAR(a.delta, b.delta, 1e-11) << K;
   }
-  HestonSlice single(paramsOf(m), m.maturity);
-  single.price(100, false);
-  EXPECT_LT(shared.evaluations(), 20 * single.evaluations());
+  EXPECT_LT(shared.evaluations(), separate / 4);
 }
 
 TEST(HestonPrice, InputsOutsideTheModelRangeAreRefused) {
