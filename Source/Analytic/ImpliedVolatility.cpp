@@ -31,52 +31,36 @@ void vegaRatios(double x, double s, double& r2, double& r3) {
   r3 = q * q - 3.0 * x * x / (s * s * s * s) - 0.25;
 }
 
-// g = ln b(s) - ln beta, increasing and concave: below the inflection point, and
-// above it while b is less than half its bound.
-double lowerBranch(double x, double logBeta, double s, double lo, double hi) {
+// Near the bound (nearBound) g = ln(e^{x/2} - b(s)) - target, decreasing;
+// elsewhere g = ln b(s) - target, increasing and concave: below the inflection
+// point, and above it while b is less than half its bound.
+double householder(double x, double target, double s, double lo, double hi, bool nearBound) {
   for (int i = 0; i < maxSteps; ++i) {
-    const NormalisedBlack b = normalisedBlack(x, s);
-    const double g = b.logValue - logBeta;
+    // v = b'/b, or b'/c with c = e^{x/2} - b.
+    double g = 0.0;
+    double v = 0.0;
+    if (nearBound) {
+      const double c = normalisedBlackComplement(x, s);
+      g = std::log(c) - target;
+      v = std::exp(logNormalisedVega(x, s)) / c;
+    } else {
+      const NormalisedBlack b = normalisedBlack(x, s);
+      g = b.logValue - target;
+      v = std::exp(logNormalisedVega(x, s) - b.logValue);
+    }
     if (g == 0.0) {
       return s;
     }
-    (g < 0.0 ? lo : hi) = s;
-    const double v = std::exp(logNormalisedVega(x, s) - b.logValue);  // b'/b
+    ((g < 0.0) != nearBound ? lo : hi) = s;
     double q2 = 0.0;
     double q3 = 0.0;
     vegaRatios(x, s, q2, q3);
-    // g' = v, g'' = v·q2 - v², g''' = v·q3 - 3v²·q2 + 2v³; over g'.
-    const double r2 = q2 - v;
-    const double r3 = q3 - 3.0 * v * q2 + 2.0 * v * v;
-    double next = s + householderStep(g, v, r2, r3);
-    if (!(next > lo && next < hi)) {
-      next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * s;
-    }
-    if (std::fabs(next - s) <= stepTolerance * s) {
-      return next;
-    }
-    s = next;
-  }
-  return s;
-}
-
-// g = ln(e^{x/2} - b(s)) - ln(e^{x/2} - beta), decreasing: b near its bound.
-double upperBranch(double x, double logRest, double s, double lo, double hi) {
-  for (int i = 0; i < maxSteps; ++i) {
-    const double c = normalisedBlackComplement(x, s);
-    const double g = std::log(c) - logRest;
-    if (g == 0.0) {
-      return s;
-    }
-    (g > 0.0 ? lo : hi) = s;
-    const double v = std::exp(logNormalisedVega(x, s)) / c;  // b'/c
-    double q2 = 0.0;
-    double q3 = 0.0;
-    vegaRatios(x, s, q2, q3);
-    // g' = -v, g'' = -v·q2 - v², g''' = -v·q3 - 3v²·q2 - 2v³; over g'.
-    const double r2 = q2 + v;
-    const double r3 = q3 + 3.0 * v * q2 + 2.0 * v * v;
-    double next = s + householderStep(g, -v, r2, r3);
+    // ln b:  g' = v,  g'' = v·q2 - v²,  g''' = v·q3 - 3v²·q2 + 2v³;
+    // ln c:  g' = -v, g'' = -v·q2 - v², g''' = -v·q3 - 3v²·q2 - 2v³; r2, r3 over g'.
+    const double sign = nearBound ? -1.0 : 1.0;
+    const double r2 = q2 - sign * v;
+    const double r3 = q3 - sign * (3.0 * v * q2 - 2.0 * sign * v * v);
+    double next = s + householderStep(g, sign * v, r2, r3);
     if (!(next > lo && next < hi)) {
       next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * s;
     }
@@ -108,16 +92,16 @@ double normalisedImpliedVol(double x, double beta) {
     // Left of the root: ln b ≈ -x²/(2s²) overstates b for small s.
     const double logBeta = std::log(beta);
     const double guess = std::min(std::fabs(x) / std::sqrt(-2.0 * logBeta), sc);
-    return lowerBranch(x, logBeta, guess, 0.0, sc);
+    return householder(x, logBeta, guess, 0.0, sc, false);
   }
   // At x = 0, e^{x/2} - b = 2Φ(-s/2) exactly; elsewhere a start near the root.
   const double rest = upper - beta;
   const double guess = std::max(sc, -2.0 * std::numbers::sqrt2 * boost::math::erfc_inv(2.0 - rest / upper, quietPolicy()));
   if (beta < 0.5 * upper) {
     // ln(e^{x/2} - b) would lose the digits of a small b: stay on ln b.
-    return lowerBranch(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity());
+    return householder(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity(), false);
   }
-  return upperBranch(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity());
+  return householder(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity(), true);
 }
 
 double impliedVolatility(double price, double spot, double rate, double dividend, double maturity, bool isCall,

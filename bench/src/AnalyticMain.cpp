@@ -97,16 +97,7 @@ QuantLibOption quantLibOption(const Case& c) {
 }
 
 HestonParams paramsOf(const Case& c) {
-  HestonParams p;
-  p.spot = c.spot;
-  p.rate = c.rate;
-  p.dividend = c.dividend;
-  p.kappa = c.kappa;
-  p.theta = c.theta;
-  p.sigma = c.sigma;
-  p.rho = c.rho;
-  p.v0 = c.v0;
-  return p;
+  return Tarvik::makeHestonParams(c.spot, c.rate, c.dividend, c.kappa, c.theta, c.sigma, c.rho, c.v0);
 }
 
 std::string format(const char* pattern, double v) {
@@ -246,6 +237,24 @@ struct Integrand {
   }
 };
 
+// GSL's adaptive Gauss-Kronrod on [0, upper], or on [0, ∞) for upper 0.
+double gslIntegral(const Integrand& f, double upper, long& calls) {
+  gsl_integration_workspace* ws = gsl_integration_workspace_alloc(1000);
+  gsl_function g{[](double u, void* ctx) { return (*static_cast<const Integrand*>(ctx))(u); },
+                 const_cast<Integrand*>(&f)};
+  double r = 0;
+  double e = 0;
+  f.calls = 0;
+  if (upper > 0) {
+    gsl_integration_qag(&g, 0, upper, 0, 1e-13, 1000, GSL_INTEG_GAUSS21, ws, &r, &e);
+  } else {
+    gsl_integration_qagiu(&g, 0, 0, 1e-13, 1000, ws, &r, &e);
+  }
+  gsl_integration_workspace_free(ws);
+  calls = f.calls;
+  return r;
+}
+
 std::string quadratureSection() {
   std::string md =
       "## Quadratures for the Fourier integral\n\n"
@@ -285,30 +294,9 @@ std::string quadratureSection() {
            calls = e;
            return v;
          }},
-        {"GSL qag, Gauss-Kronrod 21, on [0, 60/√w]",
-         [&](long& calls) {
-           gsl_integration_workspace* ws = gsl_integration_workspace_alloc(1000);
-           gsl_function g{[](double u, void* ctx) { return (*static_cast<const Integrand*>(ctx))(u); },
-                          const_cast<Integrand*>(&f)};
-           double r = 0, e = 0;
-           f.calls = 0;
-           gsl_integration_qag(&g, 0, upper, 0, 1e-13, 1000, GSL_INTEG_GAUSS21, ws, &r, &e);
-           gsl_integration_workspace_free(ws);
-           calls = f.calls;
-           return r;
-         }},
+        {"GSL qag, Gauss-Kronrod 21, on [0, 60/√w]", [&](long& calls) { return gslIntegral(f, upper, calls); }},
         {"GSL qagiu (Gauss-Kronrod 15 on u = t/(1-t)), [0, ∞)",
-         [&](long& calls) {
-           gsl_integration_workspace* ws = gsl_integration_workspace_alloc(1000);
-           gsl_function g{[](double u, void* ctx) { return (*static_cast<const Integrand*>(ctx))(u); },
-                          const_cast<Integrand*>(&f)};
-           double r = 0, e = 0;
-           f.calls = 0;
-           gsl_integration_qagiu(&g, 0, 0, 1e-13, 1000, ws, &r, &e);
-           gsl_integration_workspace_free(ws);
-           calls = f.calls;
-           return r;
-         }},
+         [&](long& calls) { return gslIntegral(f, 0.0, calls); }},
         {"Boost gauss_kronrod<21> adaptive, [0, ∞)",
          [&](long& calls) {
            f.calls = 0;

@@ -17,15 +17,7 @@ struct GreekCase {
 };
 
 double priceOf(const GreekCase& c, double spot, double vol, double maturity) {
-  HestonParams p;
-  p.spot = spot;
-  p.rate = c.rate;
-  p.dividend = c.dividend;
-  p.kappa = c.kappa;
-  p.theta = c.theta;
-  p.sigma = c.sigma;
-  p.rho = c.rho;
-  p.v0 = vol * vol;
+  const HestonParams p = makeHestonParams(spot, c.rate, c.dividend, c.kappa, c.theta, c.sigma, c.rho, vol * vol);
   HestonSlice slice(p, maturity, 1e-15);
   return slice.price(c.strike, c.put).price;
 }
@@ -52,16 +44,8 @@ TEST(HestonGreeks, AgainstDifferencesOfThePrice) {
   };
   for (const GreekCase& c : cases) {
     const double vol = std::sqrt(c.v0);
-    HestonParams p;
-    p.spot = c.spot;
-    p.rate = c.rate;
-    p.dividend = c.dividend;
-    p.kappa = c.kappa;
-    p.theta = c.theta;
-    p.sigma = c.sigma;
-    p.rho = c.rho;
-    p.v0 = c.v0;
-    HestonSlice slice(p, c.maturity);
+    HestonSlice slice(makeHestonParams(c.spot, c.rate, c.dividend, c.kappa, c.theta, c.sigma, c.rho, c.v0),
+                      c.maturity);
     const HestonAnalyticPrice g = slice.price(c.strike, c.put);
 
     const auto bySpot = [&](double s) { return priceOf(c, s, vol, c.maturity); };

@@ -16,16 +16,7 @@ namespace Tarvik {
 namespace {
 
 HestonParams paramsOf(const HestonCase& c) {
-  HestonParams p;
-  p.spot = c.spot;
-  p.rate = c.rate;
-  p.dividend = c.dividend;
-  p.kappa = c.kappa;
-  p.theta = c.theta;
-  p.sigma = c.sigma;
-  p.rho = c.rho;
-  p.v0 = c.v0;
-  return p;
+  return makeHestonParams(c.spot, c.rate, c.dividend, c.kappa, c.theta, c.sigma, c.rho, c.v0);
 }
 
 HestonAnalyticPrice ours(const HestonCase& c, double strike, bool put) {
