@@ -259,7 +259,7 @@ std::string quadratureSection() {
   std::string md =
       "## Quadratures for the Fourier integral\n\n"
       "The same integrand (the price's, with the Black-Scholes control variate), relative tolerance 1e-13, against "
-      "a 1e-15 run of ours. GSL's rules are called with the error handler off; Boost's with their defaults.\n\n"
+      "a 1e-15 run of ours. Our row computes the five integrals of price and greeks at each node; the others one. GSL's rules are called with the error handler off; Boost's with their defaults.\n\n"
       "| case | method | evaluations | µs | relative error of the integral |\n|---|---|---|---|---|\n";
   gsl_set_error_handler_off();
   for (const Case& c : {cases[0], cases[2], cases[3]}) {
@@ -287,7 +287,7 @@ std::string quadratureSection() {
     };
     const double upper = 60.0 / std::sqrt(w);
     std::vector<Row> rows = {
-        {"ours: adaptive Gauss-Kronrod 10/21 on doubling panels, shared nodes",
+        {"ours: adaptive Gauss-Kronrod 30/61 on u = L·t/(1-t) (price and four greeks)",
          [&](long& calls) {
            int e = 0;
            const double v = integralOf(1e-13, e);

@@ -98,7 +98,7 @@ const std::vector<TableCase>& table() {
 TEST(HestonPrice, TableAgainstQuantLib) {
   for (const TableCase& c : table()) {
     HestonCase m = c.model;
-    m.maturity = wholeDays(m.maturity);
+    m.maturity = quantLibTime(m.maturity);
     const HestonAnalyticPrice p = ours(m, c.strike, c.put);
     const double reference = quantLibHestonLobatto(m, c.strike, c.put);
     const double tolerance = 1e-12 * reference + 1e-14 * m.spot;
@@ -111,9 +111,9 @@ TEST(HestonPrice, TableAgainstQuantLib) {
 // Where QuantLib loses digits (its form divides by σ², its integration stops
 // short of a slow tail): 40-digit values from high_precision_reference.py.
 TEST(HestonPrice, HighPrecisionReferences) {
-  const HestonCase smallSigma{100, 0.03, 0.0, wholeDays(2.0), 1.5, 0.05, 1e-3, 0.5, 0.03};
+  const HestonCase smallSigma{100, 0.03, 0.0, quantLibTime(2.0), 1.5, 0.05, 1e-3, 0.5, 0.03};
   EXPECT_NEAR(ours(smallSigma, 110, false).price, 10.24651835964870209768527, 1e-12 * 10.25);
-  const HestonCase slowTail{100, 0.05, 0.02, wholeDays(30.0), 0.5, 0.04, 2.0, 0.99, 0.04};
+  const HestonCase slowTail{100, 0.05, 0.02, quantLibTime(30.0), 0.5, 0.04, 2.0, 0.99, 0.04};
   EXPECT_NEAR(ours(slowTail, 100, true).price, 1.169152937716790457942239, 1e-12 * 1.17);
 }
 

@@ -44,8 +44,6 @@ double hestonPrice(const HestonCase& m, double strike, bool put, bool lobatto) {
 
 }  // namespace
 
-double wholeDays(double maturity) { return static_cast<double>(std::lround(maturity * 365.0)) / 365.0; }
-
 double quantLibHestonLobatto(const HestonCase& m, double strike, bool put) { return hestonPrice(m, strike, put, true); }
 
 double quantLibHestonLaguerre(const HestonCase& m, double strike, bool put) {

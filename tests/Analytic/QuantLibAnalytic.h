@@ -3,14 +3,11 @@
 // Independent references from QuantLib: the analytic Heston engine at its
 // most accurate settings and the Black formula with its implied volatility.
 
+#include "Precise/QuantLibReference.h"
+
 namespace Tarvik {
 
-struct HestonCase {
-  double spot, rate, dividend, maturity, kappa, theta, sigma, rho, v0;
-};
-
-// Maturity in whole days of a 365-day year, as QuantLib's dates count it.
-double wholeDays(double maturity);
+using HestonCase = ModelCase;
 
 // Adaptive Gauss-Lobatto on the Gatheral form, relative tolerance 1e-13.
 double quantLibHestonLobatto(const HestonCase& m, double strike, bool put);
