@@ -18,7 +18,8 @@ namespace {
 
 using Complex = std::complex<double>;
 constexpr double epsilon = std::numeric_limits<double>::epsilon();
-constexpr int maxPanels = 200;
+constexpr int maxNewPanels = 200;
+constexpr double absoluteTolerance = 1e-15;
 
 bool finite(double v) { return std::isfinite(v); }
 
@@ -232,13 +233,17 @@ HestonAnalyticPrice HestonSlice::price(double strike, bool isPut) {
       floor += ps.floor;
     }
   };
+  int added = 0;  // each strike may refine this much, whatever others did before
   double integral[5];
   double error = 0.0;
   double floor = 0.0;
   totals(integral, error, floor);
   const double pi = std::numbers::pi;
-  while (error > tolerance_ * std::fabs(pi * black - integral[0]) && error > floor * (1.0 + 1e-12) &&
-         static_cast<int>(panels_.size()) < maxPanels) {
+  // Relative to the out-of-the-money price, but never below 1e-15 of √(FK)·DF:
+  // far in the wings the oscillating integral cannot resolve the price relatively.
+  while (error > std::max(tolerance_ * std::fabs(pi * black - integral[0]), pi * absoluteTolerance) &&
+         error > floor * (1.0 + 1e-12) && added < maxNewPanels) {
+    ++added;
     std::size_t worst = 0;
     for (std::size_t i = 1; i < local.size(); ++i) {
       if (local[i].error - local[i].floor > local[worst].error - local[worst].floor) {

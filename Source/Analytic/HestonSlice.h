@@ -37,7 +37,9 @@ class HestonSlice {
 
   // Throws std::runtime_error for a model outside its range: spot > 0, maturity
   // > 0, κ > 0, θ ≥ 0, σ ≥ 0, ρ in [-1, 1], v0 ≥ 0, rates finite. tolerance is
-  // the quadrature's target relative to the out-of-the-money option's price.
+  // the quadrature's target relative to the out-of-the-money option's price;
+  // the target is never below 1e-15·DF·√(FK) (absolute). After 200 bisections for
+  // one strike the quadrature stops and the error estimate says what it reached.
   HestonSlice(const HestonParams& model, double maturity, double tolerance = 1e-13);
 
   // Throws std::runtime_error for a strike that is not a positive number.
