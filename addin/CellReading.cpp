@@ -88,14 +88,16 @@ const xlOper4& single(const xlOper4& value) {
   return value;
 }
 
-// What a text that is no usable number is, after "is ": the accuracy's
-// refusal says it after "got ".
-std::string textFinding(const std::string& text, TextNumber::Reading reading) {
+// What a text that is no usable number is, after "is "; with what a number
+// may be when it is out of range. The accuracy's refusal, which says what it
+// needs before, takes it without that.
+std::string textFinding(const std::string& text, TextNumber::Reading reading, bool withRange = true) {
   switch (reading) {
     case TextNumber::Reading::tooLarge:
-      return "a text whose number is too large " + quoted(text) + ": at most about 1.8e308 in size";
+      return "a text whose number is too large " + quoted(text) + (withRange ? ": at most about 1.8e308 in size" : "");
     case TextNumber::Reading::tooNearZero:
-      return "a text whose number is too near zero " + quoted(text) + ": give 0 or at least about 4.9e-324 in size";
+      return "a text whose number is too near zero " + quoted(text) +
+             (withRange ? ": give 0 or at least about 4.9e-324 in size" : "");
     case TextNumber::Reading::number:
     case TextNumber::Reading::notANumber:
       break;
@@ -242,7 +244,7 @@ Tarvik::MatrixPtr readAccuracy(const xlOperand* accuracy) {
         Tarvik::refuseAccuracy("a text");
       }
       if (read.reading != TextNumber::Reading::number) {
-        Tarvik::refuseAccuracy(textFinding(text, read.reading).c_str());
+        Tarvik::refuseAccuracy(textFinding(text, read.reading, false).c_str());
       }
       Tarvik::MatrixPtr tolerance = Tarvik::makeMatrix(1, 1);
       (*tolerance)(0, 0) = read.value;

@@ -140,7 +140,7 @@ TEST(AccuracyArgument, OtherKindsAreRefusedInTheRequestsWords) {
       {letters.record, "a text"},          {empty.record, "a text"},  {hostOwnedLetters.record, "a text"},
       {yes, "a logical value"},            {no, "a logical value"},   {notAvailable, "an error value"},
       {divisionByZero, "an error value"},
-      {huge.record, "a text whose number is too large (\"1e999\"): at most about 1.8e308 in size"},
+      {huge.record, "a text whose number is too large (\"1e999\")"},
   };
   for (const Case& c : cases) {
     const auto expected = raisedBy([&] { Tarvik::refuseAccuracy(c.kind); });

@@ -3,24 +3,19 @@
 // the same cells still giving X_Brantel its own, unchanged texts.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "HostRecords.h"
+#include "LoadedAddin.h"
 #include "pontix/hostInterface.h"
 
 namespace {
 
 using namespace addintest;
 using namespace pontix::v0_1_0;
-
-using XBrantel = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double, double);
-using AutoFree = void (*)(XLOPER*);
 
 // The cell a case puts in place of one argument's value, or of one row of a range.
 struct Cell {
@@ -123,19 +118,8 @@ struct Case {
 
 const std::vector<double> grid = {8, 24, 16};
 
-class ArgumentTexts : public ::testing::Test {
+class ArgumentTexts : public LoadedAddin {
  protected:
-  static void SetUpTestSuite() {
-    handle = dlopen(BRANTEL_ADDIN, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    price = reinterpret_cast<XBrantel>(dlsym(handle, "X_Brantel"));
-    priceWithGreeks = reinterpret_cast<XBrantelPrice>(dlsym(handle, "X_BrantelPrice"));
-    autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
-    ASSERT_NE(price, nullptr);
-    ASSERT_NE(priceWithGreeks, nullptr);
-    ASSERT_NE(autoFree, nullptr);
-  }
-
   // The cell's text, or "" and the first number when it priced.
   struct Shown {
     std::string text;
@@ -176,10 +160,6 @@ class ArgumentTexts : public ::testing::Test {
                                  at(Argument::rebate, 0.5)));
   }
 
-  static inline void* handle = nullptr;
-  static inline XBrantel price = nullptr;
-  static inline XBrantelPrice priceWithGreeks = nullptr;
-  static inline AutoFree autoFree = nullptr;
 };
 
 const std::string longText(60, 'x');

@@ -2,39 +2,22 @@
 // called directly: the records it hands back, and their release by xlAutoFree.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "HostRecords.h"
+#include "LoadedAddin.h"
 #include "pontix/hostInterface.h"
 
 namespace {
 
 using namespace pontix::v0_1_0;
 using addintest::PriceTerms;
-using addintest::XBrantelPrice;
 
-using XBrantel = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double, double);
-using AutoFree = void (*)(XLOPER*);
-
-class Addin : public ::testing::Test {
+class Addin : public addintest::LoadedAddin {
  protected:
-  static void SetUpTestSuite() {
-    handle = dlopen(BRANTEL_ADDIN, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    price = reinterpret_cast<XBrantel>(dlsym(handle, "X_Brantel"));
-    autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
-    priceWithGreeks = reinterpret_cast<XBrantelPrice>(dlsym(handle, "X_BrantelPrice"));
-    ASSERT_NE(price, nullptr);
-    ASSERT_NE(priceWithGreeks, nullptr);
-    ASSERT_NE(autoFree, nullptr);
-  }
-
   // A column of numbers as the host passes a vertical range.
   struct Column {
     explicit Column(std::vector<double> values) : cells(values.size()) {
@@ -56,10 +39,6 @@ class Addin : public ::testing::Test {
     return std::string(value.val.str + 1, counted[0]);
   }
 
-  static inline void* handle = nullptr;
-  static inline XBrantel price = nullptr;
-  static inline XBrantelPrice priceWithGreeks = nullptr;
-  static inline AutoFree autoFree = nullptr;
 };
 
 const std::vector<double> model = {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
