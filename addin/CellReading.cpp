@@ -1,7 +1,6 @@
 #include "CellReading.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "TextNumber.h"
