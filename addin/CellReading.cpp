@@ -152,6 +152,18 @@ double readNumber(const xlOper4* value, const std::string& label) {
   return numberIn(one, label, &one != value);
 }
 
+double readOptionalNumber(const xlOper4* value, const std::string& label, double fallback) {
+  if (value == nullptr) {
+    return fallback;
+  }
+  const xlOper4& one = single(*value);
+  const auto kind = kindOf(one);
+  if (kind == xltypeNil || kind == xltypeMissing) {
+    return fallback;
+  }
+  return numberIn(one, label, &one != value);
+}
+
 std::int32_t readWholeNumber(const xlOper4* value, const std::string& label, const char* need) {
   const double x = readNumber(value, label);
   // Truncation to 32 bits is only defined inside this range; a NaN fails it too.

@@ -25,6 +25,10 @@ namespace brantel {
 // "model: spot (row 1)").
 double readNumber(const pontix::v0_1_0::xlOper4* value, const std::string& label);
 
+// As readNumber, but an omitted argument or a blank cell is fallback, as a
+// spreadsheet's optional number is (the rebate: none unless given).
+double readOptionalNumber(const pontix::v0_1_0::xlOper4* value, const std::string& label, double fallback);
+
 // A number cut toward zero to a 32-bit whole number, as the host cuts one;
 // outside that range the text is "<label> must be <need>, got <number>".
 std::int32_t readWholeNumber(const pontix::v0_1_0::xlOper4* value, const std::string& label, const char* need);

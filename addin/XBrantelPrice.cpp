@@ -51,7 +51,9 @@ class CellArguments final : public Tarvik::PriceArguments {
   double strike() const override { return brantel::readNumber(strike_, "strike"); }
   double lowerBarrier() const override { return brantel::readNumber(lower_, "lower barrier"); }
   double upperBarrier() const override { return brantel::readNumber(upper_, "upper barrier"); }
-  double rebate() const override { return brantel::readNumber(rebate_, "rebate"); }
+  // A knock-out without a rebate is the usual contract: an omitted or blank
+  // rebate is none, as it was when the argument was typed as a number.
+  double rebate() const override { return brantel::readOptionalNumber(rebate_, "rebate", 0.0); }
 
  private:
   const xlOperand* product_;

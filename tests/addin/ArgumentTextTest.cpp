@@ -218,7 +218,6 @@ const Case cases[] = {
     {"DNT", Argument::lowerBarrier, 0, logicalCell(false), "lower barrier is the logical value FALSE, not a number"},
     {"Barrier", Argument::upperBarrier, 0, errorCell(xlerrNA), "upper barrier holds the error #N/A"},
     {"DNT", Argument::upperBarrier, 0, rangeCell(1, 3), "upper barrier is a range of 1 x 3 cells, not one number"},
-    {"Barrier", Argument::rebate, 0, omittedCell(), "rebate is omitted"},
     {"Barrier", Argument::rebate, 0, textCell("none"), "rebate is a text that is not a number (\"none\")"},
     // Arguments the product does not read may hold anything.
     {"Vanilla", Argument::lowerBarrier, 0, textCell("abc"), nullptr},
@@ -250,6 +249,20 @@ TEST_F(ArgumentTexts, EachCellThatIsNotANumberIsNamedWithItsArgumentAndRow) {
     const std::string head = std::string("Err: ") + c.expected + " @ ";
     EXPECT_EQ(seen.text.substr(0, head.size()), head) << seen.text;
   }
+}
+
+// An omitted or blank rebate is no rebate: the knock-out prices as with 0.
+TEST_F(ArgumentTexts, AnOmittedOrBlankRebateIsNone) {
+  const Case zero{"Barrier", Argument::rebate, 0, numberCell(0), nullptr};
+  const Shown none = priceCase(zero);
+  ASSERT_EQ(none.text, "");
+  for (const Cell& cell : {omittedCell(), blankCell()}) {
+    const Shown seen = priceCase({"Barrier", Argument::rebate, 0, cell, nullptr});
+    EXPECT_EQ(seen.text, "");
+    EXPECT_EQ(seen.price, none.price);
+  }
+  // ... and differs from the sound call's rebate 0.5, so the cell was not ignored.
+  EXPECT_NE(none.price, priceCase(zero, false).price);
 }
 
 // The arguments are read in their order: the first that fails is reported.
