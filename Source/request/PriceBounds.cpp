@@ -137,7 +137,7 @@ PriceAndGreeks withinValueRange(const Product& product, const HestonParams& para
     raiseError("the price " + shortText(result.price, "%.6g") + " is " + (below ? "below" : "above") +
                " the product's " + (below ? "lower bound " + boundText(range.lower) : "upper bound " + boundText(range.upper)) +
                " by more than its error estimate " + shortText(result.error, "%.3g") +
-               ": the scheme failed on these inputs; try a finer fixed grid or a smaller accuracy");
+               ": the scheme failed here; use a finer fixed grid or a smaller accuracy");
   }
   result.price = std::clamp(result.price, range.lower.value, range.upper.value);
   return result;

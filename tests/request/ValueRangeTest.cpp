@@ -170,7 +170,7 @@ TEST(ValueRange, FarOutsideIsRefusedWithinTheEstimateIsTheBound) {
     r.error = f.error;
     const std::string text = test_support::raisedText([&] { withinValueRange(*f.product, params, r); });
     EXPECT_EQ(text.rfind(std::string("Err: ") + f.text +
-                             ": the scheme failed on these inputs; try a finer fixed grid or a smaller accuracy @ ",
+                             ": the scheme failed here; use a finer fixed grid or a smaller accuracy @ ",
                          0),
               0u)
         << text;
