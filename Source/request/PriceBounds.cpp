@@ -135,7 +135,8 @@ PriceAndGreeks withinValueRange(const Product& product, const HestonParams& para
   const bool below = result.price < range.lower.value - room;
   if (below || result.price > range.upper.value + room) {
     raiseError("the price " + shortText(result.price, "%.6g") + " is " + (below ? "below" : "above") +
-               " the product's " + (below ? "lower bound " + boundText(range.lower) : "upper bound " + boundText(range.upper)) +
+               " the product's " +
+               (below ? "lower bound " + boundText(range.lower) : "upper bound " + boundText(range.upper)) +
                " by more than its error estimate " + shortText(result.error, "%.3g") +
                ": the scheme failed here; use a finer fixed grid or a smaller accuracy");
   }

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Precise/EdgeConditions.h"
-#include "Precise/PrecisePricer.h"
 #include "Precise/PreciseDomain.h"
+#include "Precise/PrecisePricer.h"
 #include "Precise/SystemAssembly.h"
 #include "PreciseTestSupport.h"
 
@@ -58,14 +58,26 @@ TEST(PreciseNearBarrier, CrankNicolsonStepStaysBounded) {
   };
   const std::vector<Case> cases = {
       {{"issue DNT 99.99/150", {100, 0.05, 0, 3, 0.5, 0.04, 1, -0.7, 0.02}, Contract::noTouch, 100, 99.99, 150}, true},
-      {{"r > q near the upper barrier", {119.996, 0.05, 0, 1, 1.5, 0.04, 0.5, -0.7, 0.04}, Contract::noTouch, 100, 80,
+      {{"r > q near the upper barrier",
+        {119.996, 0.05, 0, 1, 1.5, 0.04, 0.5, -0.7, 0.04},
+        Contract::noTouch,
+        100,
+        80,
         120},
        false},
-      {{"r < q near the lower barrier", {80.004, 0.01, 0.06, 1, 1.5, 0.04, 0.5, -0.7, 0.04}, Contract::noTouch, 100,
-        80, 120},
+      {{"r < q near the lower barrier",
+        {80.004, 0.01, 0.06, 1, 1.5, 0.04, 0.5, -0.7, 0.04},
+        Contract::noTouch,
+        100,
+        80,
+        120},
        false},
-      {{"r < q near the upper barrier", {119.996, 0.01, 0.06, 1, 1.5, 0.04, 0.5, -0.7, 0.04}, Contract::noTouch, 100,
-        80, 120},
+      {{"r < q near the upper barrier",
+        {119.996, 0.01, 0.06, 1, 1.5, 0.04, 0.5, -0.7, 0.04},
+        Contract::noTouch,
+        100,
+        80,
+        120},
        true},
   };
   for (const Case& c : cases) {
@@ -118,8 +130,10 @@ struct NearCase {
 
 const double analytic = std::nan("");
 
-// The Heston references: QuantLib's FdHestonDoubleBarrierEngine on grids of
-// (t, x, v) = (100, 200, 100), (200, 400, 200) and (400, 800, 400) steps,
+// The spot at 1e-4, 1e-3 and 1e-2 of the corridor 80/120 from either barrier.
+// The Heston references: QuantLib 1.29's FdHestonDoubleBarrierEngine (its
+// default scheme, no damping steps) on grids of (t, x, v) = (100, 200, 100),
+// (200, 400, 200) and (400, 800, 400),
 // extrapolated with the ratio of their differences (near first order at the
 // barrier; the knock-out put at L + 1e-3 is not monotone and its finest grid
 // stands). The extrapolation moves the finest grid's price by at most 0.7 %.
@@ -127,16 +141,17 @@ struct Position {
   const char* name;
   double spot;
 };
-const Position positions[] = {{"L + 1e-4", 80.004}, {"L + 1e-3", 80.04},   {"L + 1e-2", 80.4},
+const Position positions[] = {{"L + 1e-4", 80.004},  {"L + 1e-3", 80.04},  {"L + 1e-2", 80.4},
                               {"U - 1e-4", 119.996}, {"U - 1e-3", 119.96}, {"U - 1e-2", 119.6}};
-const double hestonNoTouch[] = {0.000367830271, 0.00366970325, 0.0356614274,
+const double hestonNoTouch[] = {0.000367830271, 0.00366970325,  0.0356614274,
                                 5.0704338e-05,  0.000507611732, 0.00514591829};
 const double hestonKnockOutCall[] = {0.000532585203, 0.00533871708, 0.0549478116,
                                      0.000368672587, 0.00369100937, 0.0375161009};
-const double hestonKnockOutPut[] = {0.00167141629, 0.0166531946, 0.157678793,
+const double hestonKnockOutPut[] = {0.00167141629,  0.0166531946, 0.157678793,
                                     8.29064768e-05, 0.0008298186, 0.00838991058};
 
-std::vector<NearCase> nearCases() {
+// The table's cases of one model: no-touch, knock-out call and put at each position.
+std::vector<NearCase> nearCases(const ModelCase& model, bool heston) {
   std::vector<NearCase> cases;
   const struct {
     const char* name;
@@ -147,19 +162,12 @@ std::vector<NearCase> nearCases() {
                   {"KO put", Contract::knockOutPut, hestonKnockOutPut}};
   for (const auto& p : products) {
     for (std::size_t i = 0; i < std::size(positions); ++i) {
-      ModelCase heston = hestonModel;
-      ModelCase black = blackModel;
-      heston.spot = black.spot = positions[i].spot;
-      const std::string where = std::string(p.name) + " " + positions[i].name;
-      cases.push_back({{"Heston " + where, heston, p.contract, 100, 80, 120}, p.heston[i]});
-      cases.push_back({{"Black " + where, black, p.contract, 100, 80, 120}, analytic});
+      ModelCase m = model;
+      m.spot = positions[i].spot;
+      const std::string name = std::string(heston ? "Heston " : "Black ") + p.name + " " + positions[i].name;
+      cases.push_back({{name, m, p.contract, 100, 80, 120}, heston ? p.heston[i] : analytic});
     }
   }
-  // The case the issue found: spot 100, lower barrier 99.99. QuantLib's grids
-  // above give 0.00213398, 0.00216119, 0.00217606; extrapolated 0.002194 (±1e-5).
-  cases.push_back({{"issue DNT 99.99/150", {100, 0.05, 0, 3, 0.5, 0.04, 1, -0.7, 0.02}, Contract::noTouch, 100, 99.99,
-                    150},
-                   0.002194});
   return cases;
 }
 
@@ -180,9 +188,9 @@ double referenceOf(const NearCase& c) {
 // and the last at most a third of it, the finest within 1 % of the reference;
 // at the default accuracy (1e-5 × spot) the price within that accuracy of the
 // reference.
-TEST(PreciseNearBarrier, FixedGridsConvergeAndTheDefaultAccuracyHolds) {
+void checkConvergence(const std::vector<NearCase>& cases) {
   const GridSize grids[] = {{8, 24, 12}, {16, 48, 24}, {32, 96, 48}, {64, 192, 96}};
-  for (const NearCase& c : nearCases()) {
+  for (const NearCase& c : cases) {
     const OwnedProduct product = productOf(c.pricing);
     const HestonParams params = paramsOf(c.pricing.model);
     const Range range = rangeOf(c.pricing);
@@ -214,6 +222,20 @@ TEST(PreciseNearBarrier, FixedGridsConvergeAndTheDefaultAccuracyHolds) {
                 best.price - reference, (best.price - reference) / reference, seconds, reference);
     EXPECT_NEAR(best.price, reference, goal.tolerance) << c.pricing.name;
   }
+}
+
+TEST(PreciseNearBarrier, HestonCasesConvergeAndMeetTheDefaultAccuracy) {
+  std::vector<NearCase> cases = nearCases(hestonModel, true);
+  // The case the issue found: spot 100, lower barrier 99.99. QuantLib's grids
+  // above give 0.00213398, 0.00216119, 0.00217606; extrapolated 0.002194 (±1e-5).
+  cases.push_back(
+      {{"issue DNT 99.99/150", {100, 0.05, 0, 3, 0.5, 0.04, 1, -0.7, 0.02}, Contract::noTouch, 100, 99.99, 150},
+       0.002194});
+  checkConvergence(cases);
+}
+
+TEST(PreciseNearBarrier, BlackScholesLimitCasesConvergeAndMeetTheDefaultAccuracy) {
+  checkConvergence(nearCases(blackModel, false));
 }
 
 }  // namespace

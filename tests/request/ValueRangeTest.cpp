@@ -156,8 +156,9 @@ TEST(ValueRange, FarOutsideIsRefusedWithinTheEstimateIsTheBound) {
       {&noTouch, 1.2, 3e-4,
        "the price 1.2 is above the product's upper bound 0.860708 (e^(-rT)) by more than its error estimate "
        "0.0003"},
-      {&noTouch, -5925626.39, 1975210, "the price -5.92563e+06 is below the product's lower bound 0 by more than its "
-                                      "error estimate 1.98e+06"},
+      {&noTouch, -5925626.39, 1975210,
+       "the price -5.92563e+06 is below the product's lower bound 0 by more than its "
+       "error estimate 1.98e+06"},
       {&call, 4.8, 1e-3,
        "the price 4.8 is below the product's lower bound 4.87706 (S e^(-qT) - K e^(-rT)) by more than its error "
        "estimate 0.001"},
