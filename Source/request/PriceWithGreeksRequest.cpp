@@ -6,6 +6,7 @@
 #include "Precise/PrecisePricer.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
+#include "request/PriceBounds.h"
 #include "request/ProductChoice.h"
 #include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
@@ -105,7 +106,7 @@ PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const Sto
 
   const PriceAndGreeks result = pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
   requireFiniteResult(result);
-  return result;
+  return withinValueRange(chosen, input.params, result);
 }
 
 PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
