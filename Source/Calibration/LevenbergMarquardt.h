@@ -1,0 +1,43 @@
+#pragma once
+
+#include <Eigen/Core>
+
+#include <functional>
+
+namespace Tarvik {
+
+// A least-squares problem of a few unknowns: residuals and their Jacobian at y.
+// evaluate returns false where the model has no value (the step is refused).
+class LeastSquaresProblem {
+ public:
+  virtual ~LeastSquaresProblem() = default;
+  virtual bool evaluate(const Eigen::VectorXd& y, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) = 0;
+};
+
+struct LeastSquaresSettings {
+  int maxIterations = 200;
+  double stepTolerance = 1e-10;      // ‖δ‖ ≤ tol·(‖y‖ + tol)
+  double gradientTolerance = 1e-14;  // ‖Jᵀr‖∞ ≤ tol·max(½‖r‖², tiny)
+  double costTolerance = 1e-15;      // an accepted step that lowers ½‖r‖² by less, relatively
+};
+
+struct LeastSquaresOutcome {
+  Eigen::VectorXd y;
+  Eigen::VectorXd residuals;
+  double cost = 0.0;  // ½‖r‖²
+  int iterations = 0;
+  int evaluations = 0;
+  bool converged = false;
+  bool interrupted = false;  // stop answered true
+};
+
+// Levenberg-Marquardt with Marquardt's scaling (the largest column norms seen,
+// as MINPACK keeps them) and Nielsen's update of the damping; each step solves
+// min ‖[J; √λ·D]δ + [r; 0]‖ by a pivoted QR, never the normal equations, so an
+// ill-conditioned valley keeps its digits. stop is asked before each iteration;
+// when it answers true the outcome so far comes back, marked interrupted.
+// Throws std::runtime_error when the start has no value.
+LeastSquaresOutcome levenbergMarquardt(LeastSquaresProblem& problem, const Eigen::VectorXd& start,
+                                       const LeastSquaresSettings& settings, const std::function<bool()>& stop);
+
+}  // namespace Tarvik

@@ -1,0 +1,185 @@
+#include "Calibration/SurfaceSlice.h"
+
+#include "Analytic/NormalisedBlack.h"
+#include "Calibration/HestonCfGradient.h"
+
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace Tarvik {
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr int nodesOfRule = 61;
+constexpr int maxBisections = 300;
+constexpr double absoluteTolerance = 1e-15;
+
+// Kronrod abscissae on [-1, 1] (the non-negative half) with their weights, and
+// the Gauss weight of those that are Gauss nodes (0 for the others).
+struct Rule {
+  std::array<double, (nodesOfRule + 1) / 2> abscissa{}, kronrod{}, gauss{};
+};
+
+const Rule& rule() {
+  static const Rule r = [] {
+    Rule out;
+    const auto& xk = boost::math::quadrature::gauss_kronrod<double, nodesOfRule>::abscissa();
+    const auto& wk = boost::math::quadrature::gauss_kronrod<double, nodesOfRule>::weights();
+    const auto& xg = boost::math::quadrature::gauss<double, (nodesOfRule - 1) / 2>::abscissa();
+    const auto& wg = boost::math::quadrature::gauss<double, (nodesOfRule - 1) / 2>::weights();
+    for (std::size_t i = 0; i < out.abscissa.size(); ++i) {
+      out.abscissa[i] = xk[i];
+      out.kronrod[i] = wk[i];
+      for (std::size_t j = 0; j < xg.size(); ++j) {
+        if (std::fabs(xg[j] - xk[i]) < 1e-14) out.gauss[i] = wg[j];
+      }
+    }
+    return out;
+  }();
+  return r;
+}
+
+}  // namespace
+
+SurfaceSlice::SurfaceSlice(double spot, double maturity, double rate, double dividend, std::vector<double> strikes,
+                           double tolerance)
+    : maturity_(maturity), tolerance_(tolerance) {
+  const double forward = spot * std::exp((rate - dividend) * maturity);
+  x_.reserve(strikes.size());
+  for (double k : strikes) x_.push_back(std::log(forward / k));
+}
+
+SurfaceSlice::Panel SurfaceSlice::makePanel(double lo, double hi, const HestonNumbers& model,
+                                            const std::array<double, 5>& varianceSlope) {
+  const Rule& r = rule();
+  const double centre = 0.5 * (lo + hi);
+  const double halfWidth = 0.5 * (hi - lo);
+  const HestonCfModel cf{model[0], model[1], model[2], model[3], model[4], maturity_};
+  Panel p{lo, hi, {}};
+  auto node = [&](double t, double kw, double gw) {
+    ++evaluations_;
+    const double u = length_ * t / (1.0 - t);
+    const double jacobian = length_ / ((1.0 - t) * (1.0 - t));
+    const HestonCfGradient g = hestonCfGradient(cf, u);
+    const double a = u * u + 0.25;
+    const double black = std::exp(-0.5 * variance_ * a);
+    Node n{u, kw * jacobian, gw * jacobian, kw, (g.psi - black) / a, {}};
+    for (int k = 0; k < 5; ++k) {
+      n.slope[k] = (g.psi * g.dLnPsi[k] + 0.5 * a * varianceSlope[k] * black) / a;
+    }
+    return n;
+  };
+  p.nodes[0] = node(centre, halfWidth * r.kronrod[0], halfWidth * r.gauss[0]);
+  for (std::size_t i = 1; i < r.abscissa.size(); ++i) {
+    const double kw = halfWidth * r.kronrod[i];
+    const double gw = halfWidth * r.gauss[i];
+    p.nodes[2 * i - 1] = node(centre - halfWidth * r.abscissa[i], kw, gw);
+    p.nodes[2 * i] = node(centre + halfWidth * r.abscissa[i], kw, gw);
+  }
+  return p;
+}
+
+SurfaceSlice::StrikeSums SurfaceSlice::sums(const Panel& panel, double x) const {
+  StrikeSums s{0.0, 0.0, {}};
+  double gauss = 0.0;
+  double values[panelNodes];
+  for (int i = 0; i < panelNodes; ++i) {
+    const Node& n = panel.nodes[i];
+    const double c = std::cos(n.u * x);
+    const double sn = std::sin(n.u * x);
+    const double f = c * n.price.real() - sn * n.price.imag();
+    values[i] = f;
+    s.price += n.kronrodWeight * f;
+    gauss += n.gaussWeight * f;
+    for (int k = 0; k < 5; ++k) s.slope[k] += n.kronrodWeight * (c * n.slope[k].real() - sn * n.slope[k].imag());
+  }
+  // QUADPACK's estimate in t: |K - G| scaled by the integrand's spread about its mean.
+  const double mean = s.price / (panel.hi - panel.lo);
+  double spread = 0.0;
+  for (int i = 0; i < panelNodes; ++i) {
+    const Node& n = panel.nodes[i];
+    spread += n.weightOverJacobian * std::fabs(values[i] * n.kronrodWeight / n.weightOverJacobian - mean);
+  }
+  double error = std::fabs(s.price - gauss);
+  if (spread > 0.0 && error > 0.0) error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
+  double absolute = 0.0;
+  for (int i = 0; i < panelNodes; ++i) absolute += panel.nodes[i].kronrodWeight * std::fabs(values[i]);
+  s.error = std::max(error, 50.0 * std::numeric_limits<double>::epsilon() * absolute);
+  return s;
+}
+
+void SurfaceSlice::evaluate(const HestonNumbers& model, std::vector<SliceValue>& out) {
+  const double kappa = model[0], theta = model[1], v0 = model[4];
+  const double T = maturity_;
+  // w = θT + (v0 - θ)·B, B = (1 - e^{-κT})/κ, and its derivatives.
+  const double decay = std::exp(-kappa * T);
+  const double B = -std::expm1(-kappa * T) / kappa;
+  variance_ = theta * T + (v0 - theta) * B;
+  const std::array<double, 5> varianceSlope{(v0 - theta) * (T * decay - B) / kappa, T - B, 0.0, 0.0, B};
+  length_ = 8.0 / std::sqrt(variance_);
+  const double s = std::sqrt(variance_);
+  const std::size_t n = x_.size();
+  const double pi = std::numbers::pi;
+
+  std::vector<Panel> panels;
+  panels.push_back(makePanel(0.0, 1.0, model, varianceSlope));
+  std::vector<std::vector<StrikeSums>> local(1, std::vector<StrikeSums>(n));
+  std::vector<double> black(n), target(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    black[j] = normalisedBlack(-std::fabs(x_[j]), s).value;
+    local[0][j] = sums(panels[0], x_[j]);
+  }
+  for (int bisection = 0;; ++bisection) {
+    // The strike furthest from its target decides; its worst panel is halved.
+    double worstRatio = 1.0;
+    std::size_t worstStrike = n;
+    for (std::size_t j = 0; j < n; ++j) {
+      double integral = 0.0, error = 0.0;
+      for (const auto& panel : local) {
+        integral += panel[j].price;
+        error += panel[j].error;
+      }
+      const double wanted = std::max(tolerance_ * std::fabs(pi * black[j] - integral), pi * absoluteTolerance);
+      if (error / wanted > worstRatio) {
+        worstRatio = error / wanted;
+        worstStrike = j;
+      }
+    }
+    if (worstStrike == n || bisection == maxBisections) break;
+    std::size_t worst = 0;
+    for (std::size_t i = 1; i < local.size(); ++i) {
+      if (local[i][worstStrike].error > local[worst][worstStrike].error) worst = i;
+    }
+    const double lo = panels[worst].lo, hi = panels[worst].hi, mid = 0.5 * (lo + hi);
+    panels[worst] = makePanel(lo, mid, model, varianceSlope);
+    panels.push_back(makePanel(mid, hi, model, varianceSlope));
+    local.emplace_back(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      local[worst][j] = sums(panels[worst], x_[j]);
+      local.back()[j] = sums(panels.back(), x_[j]);
+    }
+  }
+
+  out.resize(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    StrikeSums total{0.0, 0.0, {}};
+    for (const auto& panel : local) {
+      total.price += panel[j].price;
+      total.error += panel[j].error;
+      for (int k = 0; k < 5; ++k) total.slope[k] += panel[j].slope[k];
+    }
+    const double blackByW = std::exp(logNormalisedVega(-std::fabs(x_[j]), s)) / (2.0 * s);
+    SliceValue& v = out[j];
+    v.beta = black[j] - total.price / pi;
+    v.error = total.error / pi;
+    for (int k = 0; k < 5; ++k) v.gradient[k] = blackByW * varianceSlope[k] - total.slope[k] / pi;
+  }
+}
+
+}  // namespace Tarvik
