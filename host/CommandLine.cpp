@@ -77,6 +77,8 @@ Options parseCommandLine(const std::vector<std::string>& arguments) {
       o.plotPath = valueOf(arguments, k, "--plot", "a file name", "surface.png");
     } else if (isOption(a, "--formulas")) {
       o.formulas.push_back({true, valueOf(arguments, k, "--formulas", "a file name (- for standard input)", "batch.txt")});
+    } else if (isOption(a, "--name")) {
+      o.names.push_back(valueOf(arguments, k, "--name", "NAME=FILE.csv", "quotes=surface.csv"));
     } else if (isOption(a, "--threads")) {
       o.threads = threadCount(valueOf(arguments, k, "--threads", "a number", "4"));
     } else if (isOption(a, "--abort-after")) {
@@ -139,7 +141,8 @@ Its arguments are literals: numbers, "texts" ("" for a quote inside), TRUE, FALS
 error values (#N/A #VALUE! #DIV/0! #NUM! #NAME? #REF! #NULL!) and array constants
 such as {1;2;3} (';' between rows, ',' between columns), which stand for a range
 of cells. An empty array element is a blank cell; an empty argument is omitted.
-Cell references, names and nested calls are not supported. A formula that cannot
+Cell references and nested calls are not supported; names only as --name
+defines them. A formula that cannot
 be read, or names no function the add-in registered, gives #NAME? (the error
 output says why) and the other formulas are evaluated all the same.
 
@@ -148,6 +151,11 @@ Options:
                          lines and lines starting with # are skipped; - reads
                          standard input. All formulas run in one session, in
                          the order the command line names them.
+  --name NAME=FILE.csv   let formulas use NAME for the cells of FILE.csv, as
+                         a workbook's defined name: =F(NAME) passes that
+                         range. A field that reads as a number is a number,
+                         an empty one a blank cell, any other a text. Names
+                         match in any letter case; give --name once a name.
   --threads N            evaluate the formulas of thread-safe functions (their
                          type text ends in $) on N threads, the others on the
                          main thread; results, and with --log the callbacks

@@ -27,6 +27,7 @@ struct Options {
   std::string csvPath;
   std::string plotPath;  // a picture of the result, .png or .svg
   std::string addin;
+  std::vector<std::string> names;  // NAME=FILE.csv of each --name, in order
   std::vector<FormulaSource> formulas;  // in the order the command line gives them
 };
 

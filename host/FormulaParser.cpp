@@ -18,7 +18,7 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  Parser(std::string_view text, const DefinedNames* names) : text_(text), names_(names) {}
 
   Formula formula() {
     Formula f;
@@ -58,6 +58,7 @@ class Parser {
 
  private:
   std::string_view text_;
+  const DefinedNames* names_;
   std::size_t at_ = 0;
 
   bool atEnd() const { return at_ >= text_.size(); }
@@ -75,6 +76,18 @@ class Parser {
     FormulaArgument a;
     a.position = at_;
     if (peek() == ',' || peek() == ')') return a;  // omitted
+    if (names_ != nullptr && isNameStart(peek())) {
+      // A whole argument that is a defined name stands for its range.
+      std::size_t end = at_;
+      while (end < text_.size() && isNameChar(text_[end])) ++end;
+      const auto found = names_->find(detailUpper(text_.substr(at_, end - at_)));
+      if (found != names_->end()) {
+        at_ = end;
+        skipBlanks();
+        a.value = found->second;
+        return a;
+      }
+    }
     a.value = peek() == '{' ? arrayConstant() : scalar("an argument");
     skipBlanks();
     return a;
@@ -93,7 +106,11 @@ class Parser {
       if (word == "TRUE") return Value::ofBool(true);
       if (word == "FALSE") return Value::ofBool(false);
       failAt(start, "\"" + std::string(text_.substr(start, at_ - start)) +
-                        "\" is not a value: names, references and nested function calls are not supported");
+                        "\" is not a value: " +
+                        (names_ != nullptr && !names_->empty()
+                             ? std::string("no --name defines it, and references and nested function calls are not "
+                                           "supported")
+                             : std::string("names, references and nested function calls are not supported")));
     }
     if (c == '{') fail("an array constant cannot hold another array constant");
     if (atEnd()) fail(std::string("the formula ends where ") + what + " was expected");
@@ -199,6 +216,6 @@ class Parser {
 
 }  // namespace
 
-Formula parseFormula(std::string_view text) { return Parser(text).formula(); }
+Formula parseFormula(std::string_view text, const DefinedNames* names) { return Parser(text, names).formula(); }
 
 }  // namespace xlhost

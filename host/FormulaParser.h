@@ -3,6 +3,7 @@
 // arguments (numbers, texts, logicals, error values, array constants) of which
 // any may be omitted.
 
+#include "DefinedNames.h"
 #include "HostValue.h"
 #include "platform/WorksheetLimits.h"
 
@@ -40,6 +41,7 @@ class FormulaError : public std::runtime_error {
 // Longest text a formula literal may hold.
 inline constexpr std::size_t maxLiteralText = platform::maxTextLength;
 
-Formula parseFormula(std::string_view text);
+// names: the ranges that an argument may name (xlhost --name); none if null.
+Formula parseFormula(std::string_view text, const DefinedNames* names = nullptr);
 
 }  // namespace xlhost

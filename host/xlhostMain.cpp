@@ -116,9 +116,11 @@ int run(const Options& options) {
   }
   if (!options.plotPath.empty()) checkPlotFormulaCount(records.size(), false);
 
+  DefinedNames names;
+  for (const std::string& option : options.names) defineName(names, option);
   for (FormulaRecord& r : records) {
     try {
-      r.parsed = parseFormula(r.input.text);
+      r.parsed = parseFormula(r.input.text, &names);
     } catch (const FormulaError& e) {
       r.problem = FormulaProblem{true, e.position() + 1, e.what()};
     }

@@ -53,7 +53,7 @@ def index_of(lines, test):
 def registers_itself(run):
     regs = {reg["operands"][1]: reg["operands"] for reg in log_of(run.lines, "xlfRegister")}
     faults = []
-    if sorted(regs) != ["X_Brantel", "X_BrantelPrice"]:
+    if sorted(regs) != ["X_Brantel", "X_BrantelCalibrate", "X_BrantelPrice"]:
         return [f"registrations {sorted(regs)}"]
     for ops in regs.values():
         if ops[0] != run.addin_path:

@@ -1,0 +1,24 @@
+#pragma once
+// Reading X_BrantelCalibrate's quotes and start from the cells.
+
+#include <optional>
+#include <vector>
+
+#include "Calibration/CalibrationQuotes.h"
+#include "Calibration/SurfaceSlice.h"
+#include "pontix/pontix.h"
+
+namespace brantel {
+
+// A range of 3 to 5 columns, one quote a row: maturity, strike, vol, then
+// optionally rate and dividend yield (missing columns and blank cells in them
+// are 0). Blank rows are skipped, and so is a first row of texts that are not
+// numbers (a header). Each cell is read as readNumber reads it, labelled
+// "quotes: vol (row 3)"; a row with a blank maturity, strike or vol is refused.
+// The numbers' ranges are checked by Tarvik::checkQuotes.
+std::vector<Tarvik::MarketQuote> readQuotes(const pontix::v0_1_0::xlOperand* quotes);
+
+// Omitted or blank: none. Else the five numbers κ, θ, σ, ρ, v0 in a column.
+std::optional<Tarvik::HestonNumbers> readStart(const pontix::v0_1_0::xlOperand* start);
+
+}  // namespace brantel
