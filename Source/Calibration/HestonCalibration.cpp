@@ -57,14 +57,14 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
   const HestonNumbers others[] = {
       {1.0, 0.1, 0.5, -0.5, 0.1}, {5.0, theta, 1.0, -0.7, v0}, {0.5, theta, 0.3, 0.0, v0}, {2.0, theta, 0.5, -0.5, v0}};
 
-  VolSurfaceFit fit(spot, quotes);
+  VolSurfaceFit fit(spot, quotes, settings.quadratureTolerance);
   LeastSquaresSettings lm;
   lm.maxIterations = settings.maxIterations;
   const double count = static_cast<double>(quotes.size());
   CalibrationResult best;
   bool found = false, foundConverged = false;
   double bestRmse = std::numeric_limits<double>::infinity();
-  int iterations = 0, starts = 0;
+  int iterations = 0, starts = 0, surfaceEvaluations = 0;
   auto tryFrom = [&](const HestonNumbers& s) {
     ++starts;
     LeastSquaresOutcome o;
@@ -74,6 +74,7 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
       return;  // no value at this start: the next one
     }
     iterations += o.iterations;
+    surfaceEvaluations += o.evaluations;
     if (o.interrupted) raiseError("the calibration was interrupted");
     const double rmse = std::sqrt(2.0 * o.cost / count);
     // A converged fit beats any that did not; among equals the lower RMSE wins.
@@ -100,6 +101,7 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
   best.iterations = iterations;
   best.starts = starts;
   best.evaluations = fit.evaluations();
+  best.surfaceEvaluations = surfaceEvaluations;
   best.sumSquares = 0.0;
   best.maxError = 0.0;
   for (double r : best.residuals) {

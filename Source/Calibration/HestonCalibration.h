@@ -19,6 +19,7 @@ struct CalibrationResult {
   int starts = 0;                 // starts tried
   double feller = 0.0;            // 2κθ/σ²
   long long evaluations = 0;      // characteristic-function evaluations (with derivatives)
+  int surfaceEvaluations = 0;     // of the residuals with their Jacobian
   std::vector<double> residuals;  // model vol - market vol, one per quote in their order
 };
 
@@ -27,6 +28,8 @@ struct CalibrationSettings {
   // A fit that does not converge, or whose RMSE is above this, ends badly:
   // the other starts are tried too and the best fit is kept.
   double acceptableRmse = 0.02;
+  // The quadrature's tolerance relative to each out-of-the-money price.
+  double quadratureTolerance = 1e-12;
 };
 
 // The start for a surface when the user gives none: the variances of the

@@ -127,13 +127,17 @@ void SurfaceSlice::evaluate(const HestonNumbers& model, std::vector<SliceValue>&
   const std::size_t n = x_.size();
   const double pi = std::numbers::pi;
 
+  // Two panels to start: a surface's strikes far from the money nearly
+  // always halve one panel, whose nodes would be lost.
   std::vector<Panel> panels;
-  panels.push_back(makePanel(0.0, 1.0, model, varianceSlope));
-  std::vector<std::vector<StrikeSums>> local(1, std::vector<StrikeSums>(n));
-  std::vector<double> black(n), target(n);
+  panels.push_back(makePanel(0.0, 0.5, model, varianceSlope));
+  panels.push_back(makePanel(0.5, 1.0, model, varianceSlope));
+  std::vector<std::vector<StrikeSums>> local(2, std::vector<StrikeSums>(n));
+  std::vector<double> black(n);
   for (std::size_t j = 0; j < n; ++j) {
     black[j] = normalisedBlack(-std::fabs(x_[j]), s).value;
     local[0][j] = sums(panels[0], x_[j]);
+    local[1][j] = sums(panels[1], x_[j]);
   }
   for (int bisection = 0;; ++bisection) {
     // The strike furthest from its target decides; its worst panel is halved.

@@ -20,7 +20,7 @@ Eigen::VectorXd unknownsFromModel(const HestonNumbers& m) {
   return y;
 }
 
-VolSurfaceFit::VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes) {
+VolSurfaceFit::VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes, double tolerance) {
   // One slice per (maturity, rate, dividend), its strikes in the quotes' order.
   std::map<std::tuple<double, double, double>, std::size_t> sliceOf;
   std::vector<std::vector<double>> strikes;
@@ -38,7 +38,7 @@ VolSurfaceFit::VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes
   }
   for (std::size_t k = 0; k < keys.size(); ++k) {
     const auto [T, r, q] = keys[k];
-    slices_.emplace_back(spot, T, r, q, strikes[k]);
+    slices_.emplace_back(spot, T, r, q, strikes[k], tolerance);
   }
   values_.resize(slices_.size());
 }

@@ -22,8 +22,9 @@ Eigen::VectorXd unknownsFromModel(const HestonNumbers& model);
 // far in a wing) the residual is the price error over the market's vega.
 class VolSurfaceFit final : public LeastSquaresProblem {
  public:
-  // The quotes must have passed checkQuotes.
-  VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes);
+  // The quotes must have passed checkQuotes; tolerance is the quadrature's,
+  // relative to each out-of-the-money price (SurfaceSlice.h).
+  VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes, double tolerance = 1e-12);
 
   bool evaluate(const Eigen::VectorXd& y, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) override;
   // The residuals and their Jacobian in the model numbers themselves.
