@@ -229,7 +229,7 @@ CASES = [
     ("price and greeks of an unknown product", [], [price_call("Digital"), call("Digital")], same_texts),
     ("price and greeks with a blank model cell", [],
      [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")],
-     text_holds("Err: model: interest rate (row 2) is blank @ CellReading.cpp : Line ")),
+     text_holds("Err: model: dividend yield (row 3) is blank @ CellReading.cpp : Line ")),
     ("price and greeks with a text for the strike", [], [price_call("Vanilla", rest='1,"abc",0,0,0')],
      text_holds('Err: strike is a text that is not a number ("abc") @ CellReading.cpp : Line ')),
     ("price and greeks with a logical accuracy", [], [price_call("Vanilla", accuracy="TRUE")],
