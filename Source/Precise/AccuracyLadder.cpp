@@ -19,6 +19,12 @@ namespace {
 // under twice its last rung.
 constexpr std::int32_t ladder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
 
+// Above this 2κθ/σ² the variance's diffusion is negligible on every rung:
+// its direction is a pure transport whose Galerkin error is a sawtooth at v0
+// (measured: +0.07 at v0 and -0.10 at the next node on 16 variance intervals,
+// σ = 0), which shrinks faster than second order before it settles.
+constexpr double varianceDiffusionRatio = 1000.0;
+
 std::string shortNumber(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3g", x);
@@ -31,6 +37,10 @@ std::string gridText(const GridSize& g) {
 }
 
 }  // namespace
+
+bool varianceWithoutDiffusion(const HestonParams& params) {
+  return 2.0 * params.kappa * params.theta > varianceDiffusionRatio * params.sigma * params.sigma;
+}
 
 PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const GridSize& grid) {
   PriceAndGreeks r;
@@ -62,7 +72,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     report.work += work;
     lastGrid = pricing.grid;
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = estimateFromRungs(report.rungs);
+    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params));
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;

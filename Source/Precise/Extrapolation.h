@@ -36,6 +36,12 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // stands and the estimate is twice the largest of the last three plain
 // differences (one of them may be small where the error changes sign). Fewer
 // than four rungs are not trusted.
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs);
+//
+// With orderMayExceedTwo the rungs may converge faster than second order
+// before they settle (a variance direction without diffusion: measured, see
+// bench/NOTES.md), and order 2 would over-correct. The truth then lies between
+// the finest price and the extrapolation: their midpoint is taken, with half
+// the correction added to the estimate.
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
 
 }  // namespace Tarvik
