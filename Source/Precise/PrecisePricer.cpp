@@ -21,26 +21,51 @@ bool knockedOut(const Product& product, const HestonParams& params) {
          !(params.spot > product.lowerBarrier && params.spot < product.upperBarrier);
 }
 
+// Each companion grid halves one direction (at least 2 variance intervals, 4
+// log-spot intervals and 4 time steps), so the smallest grid that every
+// direction can halve is 4 x 8 x 8.
+constexpr GridSize smallestFixedGrid{4, 8, 8};
+
+GridSize halvedIn(const GridSize& g, int direction) {
+  GridSize h = g;
+  if (direction == 0) h.varianceIntervals = g.varianceIntervals / 2;
+  if (direction == 1) h.logSpotIntervals = g.logSpotIntervals / 2;
+  if (direction == 2) h.timeSteps = g.timeSteps / 2;
+  return h;
+}
+
+double intervalsIn(const GridSize& g, int direction) {
+  const std::int32_t n[] = {g.varianceIntervals, g.logSpotIntervals, g.timeSteps};
+  return static_cast<double>(n[direction]);
+}
+
 PriceAndGreeks priceFixedGrid(const Product& product, const HestonParams& params, const GridSize& grid,
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
   const SchemeOptions options;
-  if (grid.varianceIntervals < 2 || grid.logSpotIntervals < 4 || grid.timeSteps < 4) {
-    raiseError("the grid is too small: at least 2 variance intervals, 4 log-spot intervals and 4 time steps");
+  if (grid.varianceIntervals < smallestFixedGrid.varianceIntervals ||
+      grid.logSpotIntervals < smallestFixedGrid.logSpotIntervals || grid.timeSteps < smallestFixedGrid.timeSteps) {
+    raiseError("the grid is too small: at least 4 variance intervals, 8 log-spot intervals and 8 time steps, so "
+               "that the error estimate can halve each of them");
   }
-  // The companion grid of half the sizes gives the error estimate.
-  const GridSize half{std::max(2, grid.varianceIntervals / 2), std::max(4, grid.logSpotIntervals / 2),
-                      std::max(4, grid.timeSteps / 2)};
-  const std::int64_t work = gridWork(grid, options) + gridWork(half, options);
+  std::int64_t work = gridWork(grid, options);
+  for (int d = 0; d < 3; ++d) {
+    work += gridWork(halvedIn(grid, d), options);
+  }
   if (work > maxNodeSteps) {
     raiseError("the grid is too large: " + std::to_string(work) + " node-steps, limit " + std::to_string(maxNodeSteps));
   }
   const GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
-  const GridPricing coarse = priceOnGrid(product, params, domain, half, 0, options, stopRequested);
   const GridPricing fine = priceOnGrid(product, params, domain, grid, 0, options, stopRequested);
-  // Order 2 over the ratio of the log-spot intervals, the finest direction.
-  const double ratio = static_cast<double>(fine.grid.logSpotIntervals) / coarse.grid.logSpotIntervals;
-  const double error = std::fabs(fine.values.price - coarse.values.price) / (ratio * ratio - 1.0);
+  // The error in each direction from a companion halved in that direction
+  // alone, order 2 over the ratio of the intervals the grids got; their sum is
+  // the estimate, since the directions' errors may cancel in the price.
+  double error = 0.0;
+  for (int d = 0; d < 3; ++d) {
+    const GridPricing coarse = priceOnGrid(product, params, domain, halvedIn(grid, d), 0, options, stopRequested);
+    const double ratio = intervalsIn(fine.grid, d) / intervalsIn(coarse.grid, d);
+    error += std::fabs(fine.values.price - coarse.values.price) / (ratio * ratio - 1.0);
+  }
   return priceAndGreeksOf(fine.values, error, fine.grid);
 }
 
