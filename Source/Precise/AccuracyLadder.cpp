@@ -22,7 +22,11 @@ constexpr std::int32_t ladder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 12
 // Above this 2κθ/σ² the variance's diffusion is negligible on every rung:
 // its direction is a pure transport whose Galerkin error is a sawtooth at v0
 // (measured: +0.07 at v0 and -0.10 at the next node on 16 variance intervals,
-// σ = 0), which shrinks faster than second order before it settles.
+// σ = 0), which shrinks faster than second order before it settles. Measured
+// on the at-the-money call and put of κ 2, θ 0.04: from σ 0.012 (1111) down
+// the ordinary estimate fell short and the midpoint's covered every rung from
+// x6 to x32; from σ 0.014 (816) up the ordinary one covered them and the
+// midpoint's fell short at σ 0.03.
 constexpr double varianceDiffusionRatio = 1000.0;
 
 std::string shortNumber(double x) {

@@ -12,7 +12,6 @@ namespace {
 constexpr double schemeOrder = 2.0;
 constexpr double lowestOrder = 1.6;
 constexpr double highestOrder = 3.2;
-constexpr double nearTwo = 1.9;
 constexpr double highestObserved = 8.0;
 
 double spacing(const Rung& r) { return 1.0 / static_cast<double>(r.multiple); }
@@ -122,13 +121,13 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   e.values = now;
   e.error = std::fabs(now.price - earlier.price) + 0.02 * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
-  // Orders climbing through 2 are the sign of the faster convergence (measured:
-  // orders that stay below 2 there extrapolate well).
-  if (orderMayExceedTwo && std::max(e.order, previousOrder) >= nearTwo) {
-    // The truth lies between the finest price and the extrapolation; a tenth
-    // of the correction more covers an order just under 2.
+  if (orderMayExceedTwo) {
+    // The truth lies near the span from the finest price to the extrapolation
+    // (measured on ten such cases, rungs x6 to x32: at -0.3 to 1.2 of the
+    // correction from the finest price, whether the orders climbed or settled):
+    // its midpoint is taken, and the whole correction is the estimate.
     e.values = midpoint(last.values, now);
-    e.error = 0.6 * std::fabs(now.price - last.values.price);
+    e.error = std::fabs(now.price - last.values.price);
   }
   return e;
 }

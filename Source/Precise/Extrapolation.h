@@ -38,10 +38,9 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // than four rungs are not trusted.
 //
 // With orderMayExceedTwo the rungs may converge faster than second order
-// before they settle (a variance direction without diffusion: measured, see
-// bench/NOTES.md), and order 2 would over-correct. The truth then lies between
-// the finest price and the extrapolation: their midpoint is taken, with half
-// the correction added to the estimate.
+// before they settle (a variance direction without diffusion), and order 2
+// may over-correct: the midpoint of the finest price and the extrapolation is
+// taken, with the whole correction as the estimate.
 LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
 
 }  // namespace Tarvik
