@@ -1,5 +1,6 @@
 #include "Precise/AccuracyLadder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -75,6 +76,12 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     const GridPricing pricing = priceOnGrid(product, params, domain, grid, multiple, options, stopRequested);
     report.work += work;
     lastGrid = pricing.grid;
+    // A price past double precision stays so on finer grids: it is returned
+    // for the caller's text rather than laddered to the work limit.
+    if (!std::isfinite(pricing.values.price)) {
+      report.result = priceAndGreeksOf(pricing.values, pricing.values.price, lastGrid);
+      return report;
+    }
     report.rungs.push_back(Rung{multiple, pricing.values});
     report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params));
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
