@@ -1,6 +1,7 @@
 #include "request/PriceWithGreeksRequest.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "Precise/PrecisePricer.h"
@@ -55,12 +56,17 @@ AccuracyGoal readAccuracy(const MatrixPtr& accuracy, double spot) {
   return goal;
 }
 
+// A value past double precision (measured: a spot of 1e307 or 1e-300 against
+// strike 100, a v0 of 1e5).
 void requireFiniteResult(const PriceAndGreeks& r) {
   const double values[] = {r.price, r.delta, r.gamma, r.vega, r.theta, r.error};
-  for (const double x : values) {
-    if (!std::isfinite(x)) {
-      raiseError("the pricing gave a value that is not a finite number: check the mean-reversion speed, the "
-                 "variances and the rates");
+  const char* const names[] = {"price (row 1)", "delta (row 2)", "gamma (row 3)",
+                               "vega (row 4)",  "theta (row 5)", "error estimate (row 6)"};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    if (!std::isfinite(values[i])) {
+      raiseError(std::string("the pricing gave a ") + names[i] +
+                 " that is not a finite number: the model and contract take the scheme beyond double precision "
+                 "(spot, strike and barriers far apart in size, or variances far above 1)");
     }
   }
 }

@@ -209,7 +209,7 @@ class PriceOnThreads(unittest.TestCase):
         timer.start()
         try:
             with self.assertRaises(KeyboardInterrupt):
-                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[60, 180, 2000])
+                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[40, 180, 2000])
         finally:
             timer.cancel()
         self.assertEqual(brantel.price("Vanilla", MODEL, 1, 100, accuracy=[8, 24, 20]).grid, (8, 24, 20))
