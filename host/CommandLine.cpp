@@ -142,9 +142,9 @@ error values (#N/A #VALUE! #DIV/0! #NUM! #NAME? #REF! #NULL!) and array constant
 such as {1;2;3} (';' between rows, ',' between columns), which stand for a range
 of cells. An empty array element is a blank cell; an empty argument is omitted.
 Cell references and nested calls are not supported; names only as --name
-defines them. A formula that cannot
-be read, or names no function the add-in registered, gives #NAME? (the error
-output says why) and the other formulas are evaluated all the same.
+defines them. A formula that cannot be read, or names no function the add-in
+registered, gives #NAME? (the error output says why) and the other formulas are
+evaluated all the same.
 
 Options:
   --formulas FILE        evaluate the formulas of FILE too, one a line; blank

@@ -104,6 +104,19 @@ double normalisedImpliedVol(double x, double beta) {
   return householder(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity(), true);
 }
 
+BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, double maturity, bool isCall,
+                                  double strike) {
+  BlackPriceBounds b{};
+  b.forward = spot * std::exp((rate - dividend) * maturity);
+  b.discount = std::exp(-rate * maturity);
+  const double sign = isCall ? 1.0 : -1.0;
+  // An in-the-money option is its intrinsic value plus the out-of-the-money one.
+  const bool inTheMoney = sign * std::log(b.forward / strike) > 0.0;
+  b.lower = inTheMoney ? sign * (spot * std::exp(-dividend * maturity) - strike * b.discount) : 0.0;
+  b.upper = isCall ? spot * std::exp(-dividend * maturity) : strike * b.discount;
+  return b;
+}
+
 double impliedVolatility(double price, double spot, double rate, double dividend, double maturity, bool isCall,
                          double strike) {
   if (!std::isfinite(price) || !std::isfinite(rate) || !std::isfinite(dividend)) {
@@ -118,13 +131,12 @@ double impliedVolatility(double price, double spot, double rate, double dividend
   if (!(maturity > 0.0) || !std::isfinite(maturity)) {
     raiseError("the maturity must be a positive number of years");
   }
-  const double forward = spot * std::exp((rate - dividend) * maturity);
-  const double discount = std::exp(-rate * maturity);
+  const BlackPriceBounds bounds = blackPriceBounds(spot, rate, dividend, maturity, isCall, strike);
+  const double forward = bounds.forward;
+  const double discount = bounds.discount;
   const double x = std::log(forward / strike);
-  const double sign = isCall ? 1.0 : -1.0;
-  // An in-the-money option is its intrinsic value plus the out-of-the-money one.
-  const double intrinsic = sign * x > 0.0 ? sign * (spot * std::exp(-dividend * maturity) - strike * discount) : 0.0;
-  const double bound = isCall ? spot * std::exp(-dividend * maturity) : strike * discount;
+  const double intrinsic = bounds.lower;
+  const double bound = bounds.upper;
   if (price < intrinsic) {
     raiseError("the price is below the option's intrinsic value on the forward: no volatility gives it");
   }

@@ -10,6 +10,18 @@ namespace Tarvik {
 // Throws std::runtime_error for beta outside [0, e^{x/2}).
 double normalisedImpliedVol(double x, double beta);
 
+// The prices a European option can have under Black-Scholes at some
+// volatility: from the discounted intrinsic value of the forward (volatility 0,
+// included) up to S·e^{-qT} for a call, K·e^{-rT} for a put (excluded).
+struct BlackPriceBounds {
+  double lower;
+  double upper;
+  double forward;   // S·e^{(r-q)T}
+  double discount;  // e^{-rT}
+};
+BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, double maturity, bool isCall,
+                                  double strike);
+
 // The Black-Scholes volatility that gives this price of a European call
 // (isCall) or put on a spot with continuous rate and dividend yield.
 // A price exactly at the discounted intrinsic value of the forward,
