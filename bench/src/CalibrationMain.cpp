@@ -328,6 +328,8 @@ int main(int argc, char** argv) {
         " ms (104 prices and implied volatilities; its Jacobian by differences takes five more), ours " +
         number(1e3 * ourSurface.seconds, "%.2f") + " ms (104 residuals and their 104 × 5 Jacobian from " +
         std::to_string(nodes) + " characteristic-function nodes over 8 maturities).\n";
+  md += "\nOne European price against AnalyticHestonEngine and one implied volatility against QuantLib's are in "
+        "`analytic.md` (`scripts/bench --analytic`).\n";
   std::ofstream(out + "/calibrate.md") << md;
   std::printf("%s", md.c_str());
   std::printf("wrote %s/calibrate.md\n", out.c_str());
