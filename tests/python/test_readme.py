@@ -2,9 +2,10 @@
 and compares what they print with the text shown after them ("…" stands for any
 text). Each ```sh block runs as one bash script in a scratch directory that holds
 the files the sections show in ```csv blocks; a ```text block right after a ```sh
-block is its expected output. build/ is this build and python3 the interpreter the
-package is built for; the system-wide install goes to a scratch prefix instead, and
-the several machines of a cluster are processes on the loopback address."""
+block is its expected output. build/ is this build, data/ the source tree's and
+python3 the interpreter the package is built for; the system-wide install goes to
+a scratch prefix instead, and the several machines of a cluster are processes on
+the loopback address."""
 
 import os
 import re
@@ -67,6 +68,7 @@ class ReadmePythonSections(unittest.TestCase):
 
     def script(self, text, where):
         text = re.sub(r"(?<![\w/])build/", str(BUILD) + "/", text)
+        text = re.sub(r"(?<![\w/])data/", str(SOURCE / "data") + "/", text)
         return text.replace("python3 ", "%s " % sys.executable)
 
     def run_block(self, text, where):
