@@ -10,6 +10,7 @@ import argparse
 import copy
 import json
 import math
+import os
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,19 @@ def price_call(product, accuracy="", model=MODEL, rest="1,100,0,0,0", method=Non
 
 def vol_call(arguments):
     return f"=X_BrantelImpliedVol({arguments})"
+
+
+def calibrate_call(arguments):
+    return f"=X_BrantelCalibrate({arguments})"
+
+
+# The DAX surface of data/dax-2002 as the defined name "quotes"; each host gets
+# the file's path as it names files.
+DAX_NAME = "quotes=<dax>"
+DAX_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "dax-2002", "quotes.csv")
+# QuantLib's accurate optimum on it: kappa, theta, sigma, rho, v0; and the sum of (100 x vol error)^2.
+DAX_OPTIMUM = [15.66277, 0.07459126, 3.361928, -0.5114913, 0.1956615]
+DAX_SUM_OF_SQUARES = 177.23333
 
 
 # The analytic Heston price of the at-the-money call of MODEL.
@@ -74,6 +88,8 @@ def registers_itself(run):
     if regs["X_BrantelImpliedVol"][1:5] != ["X_BrantelImpliedVol", "PPPPPPPP$", "X_BrantelImpliedVol",
                                             "price,spot,rate,dividend,maturity,callPut,strike"]:
         faults.append(f"registration texts {regs['X_BrantelImpliedVol'][1:5]}")
+    if regs["X_BrantelCalibrate"][1:5] != ["X_BrantelCalibrate", "PPPP$", "X_BrantelCalibrate", "spot,quotes,start"]:
+        faults.append(f"registration texts {regs['X_BrantelCalibrate'][1:5]}")
     messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
     if messages != [[True, "ExcelHost: Attaching"], [False, ""]]:
         faults.append(f"status bar {messages}")
@@ -169,6 +185,28 @@ def volatilities_give_back(prices):
     return check
 
 
+def dax_optimum(count):
+    """Each result is the column of ten with QuantLib's optimum to four digits."""
+    def check(run):
+        results = results_of(run.lines)
+        if len(results) != count or any(r.get("type") != "array" for r in results):
+            return [f"results {str(results)[:300]}"]
+        faults = []
+        for r in results:
+            values = [row[0] for row in r["values"]]
+            if len(values) != 10:
+                faults.append(f"a column of {len(values)}")
+                continue
+            for name, got, want in zip(("kappa", "theta", "sigma", "rho", "v0"), values, DAX_OPTIMUM):
+                if abs(got - want) > 1e-4 * abs(want):
+                    faults.append(f"{name} {got}, not {want}")
+            sum_of_squares = values[7] * 1e4 * values[5] ** 2
+            if values[7] != 104 or abs(sum_of_squares - DAX_SUM_OF_SQUARES) > 1e-3:
+                faults.append(f"{values[7]} quotes, sum of squares {sum_of_squares}")
+        return faults
+    return check
+
+
 def same_texts(run):
     results = results_of(run.lines)
     if len(results) != 2 or results[0].get("type") != "text" or results[0] != results[1]:
@@ -222,6 +260,13 @@ CASES = [
      text_holds("Err: price 100 is at or above the call's upper bound 100 (S e^(-qT)): no volatility gives it")),
     ("implied volatility with a blank spot", [], [vol_call("5,,0.05,0,1,1,100")],
      text_holds("Err: spot is omitted @ CellReading.cpp : Line ")),
+    ("the DAX calibration, without a start and from QuantLib's test start", ["--name", DAX_NAME],
+     [calibrate_call("4468.17,quotes"), calibrate_call("4468.17,quotes,{1;0.1;0.5;-0.5;0.1}")], dax_optimum(2)),
+    ("calibration to too few quotes", [], [calibrate_call("100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24}")],
+     text_holds("Err: quotes: 4 quotes, at least 5 needed to fit the model's five numbers @ CalibrationQuotes.cpp")),
+    ("calibration to a quote with no Black price", [],
+     [calibrate_call("100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,300,0.01}")],
+     text_holds("Err: quotes: row 5: the vol 0.01 at strike 300 and maturity 1 has no Black price to fit")),
     ("price and greeks on a fixed grid", [], [price_call("Vanilla", accuracy="{20;60;40}")], price_column(0.05)),
     ("price and greeks of a barrier, a no-touch and a put", [],
      [price_call("Barrier", rest="1,100,80,120,0"), price_call("DNT", rest="1,100,80,120,0"),
@@ -348,6 +393,12 @@ def windows_path(path):
         return out.read().decode().strip()
 
 
+def files_named(option, files):
+    for key, path in files.items():
+        option = option.replace(key, path)
+    return option
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     for name in ("linux-host", "linux-addin", "windows-host", "windows-addin"):
@@ -359,9 +410,14 @@ def main():
     windows_addin = windows_path(args.windows_addin)
     comparison = Comparison()
     failed = 0
+    dax = os.path.realpath(DAX_FILE)
+    linux_files, windows_files = {"<dax>": dax}, {"<dax>": windows_path(dax)}
     for name, options, formulas, check in CASES:
-        linux = Run([args.linux_host, "--json", *options, linux_addin, *formulas], linux_addin)
-        windows = Run(["wine", args.windows_host, "--json", *options, args.windows_addin, *formulas], windows_addin)
+        linux_options = [files_named(o, linux_files) for o in options]
+        windows_options = [files_named(o, windows_files) for o in options]
+        linux = Run([args.linux_host, "--json", *linux_options, linux_addin, *formulas], linux_addin)
+        windows = Run(["wine", args.windows_host, "--json", *windows_options, args.windows_addin, *formulas],
+                      windows_addin)
         faults = []
         if windows.status != 0 or linux.status != 0:
             faults.append(f"exit status {linux.status} (Linux), {windows.status} (Windows): {windows.err.strip()[:400]}")
@@ -371,7 +427,9 @@ def main():
             faults.append("no output under Wine")
         if check is not None:
             faults += check(windows)
-        prices = any(formula.startswith("=X_BrantelPrice(") for formula in formulas)
+        # A fit ends where its steps stop mattering: its last digits follow the
+        # rounding of exp and log as a price column's do.
+        prices = any(formula.startswith(("=X_BrantelPrice(", "=X_BrantelCalibrate(")) for formula in formulas)
         differences = list(comparison.differences(registrations_by_name(placeholder(linux.lines, linux_addin)),
                                                   registrations_by_name(placeholder(windows.lines, windows_addin)),
                                                   by_array=prices))
