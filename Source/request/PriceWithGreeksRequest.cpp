@@ -7,6 +7,7 @@
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
 #include "request/PriceBounds.h"
+#include "request/PricedProducts.h"
 #include "request/ProductChoice.h"
 #include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
@@ -94,15 +95,23 @@ void refuseAccuracy(const char* what) {
 }
 
 PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const StopQuery& stopRequested) {
-  // The same reading and checks as the reference pricing, in the same order.
-  const ProductKind kind = readProductName(arguments.productName().c_str());
+  // The reference pricing's reading and checks, in the same order, for more products.
+  const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   const ModelInput input = readModel(arguments.model());
   const AccuracyGoal goal = readAccuracy(arguments.accuracy(), input.params.spot);
-  const ProductTerms terms = readProductTerms(kind, arguments);
+  const ProductTerms terms = readPricedTerms(kind, arguments, input.params.spot);
 
   const AnyProduct product = makeProduct(terms, input.maturity);
   const Product& chosen = productOf(product);
-  checkedDomain(chosen, input.params);
+  // The model's checks on the reference domain: the corridor's where there is
+  // one, the vanilla's otherwise.
+  const bool corridor = (kind == ProductKind::barrier || kind == ProductKind::noTouch) && terms.lowerBarrier > 0.0 &&
+                        std::isfinite(terms.upperBarrier);
+  if (corridor) {
+    checkedDomain(chosen, input.params);
+  } else {
+    checkedDomain(EuropeanVanilla(input.maturity, terms.strike, chosen.isPut), input.params);
+  }
 
   const PriceAndGreeks result = pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
   requireFiniteResult(result);
