@@ -135,13 +135,6 @@ def price_column(tolerance):
     return check
 
 
-def same_texts(run):
-    results = results_of(run.lines)
-    if len(results) != 2 or results[0].get("type") != "text" or results[0] != results[1]:
-        return [f"different results {str(results)[:300]}"]
-    return []
-
-
 def same_tables(run):
     results = results_of(run.lines)
     if len(results) != 2 or results[0].get("type") != "array" or results[0] != results[1]:
@@ -180,7 +173,11 @@ CASES = [
     ("price and greeks of a barrier, a no-touch and a put", [],
      [price_call("Barrier", rest="1,100,80,120,0"), price_call("DNT", rest="1,100,80,120,0"),
       price_call("Vanilla", accuracy="0.01", rest="0,95,0,0,0")], None),
-    ("price and greeks of an unknown product", [], [price_call("Digital"), call("Digital")], same_texts),
+    ("price and greeks of an American put, an up-and-out call, a one-touch and a knock-in", [],
+     [price_call("American", rest="0,100,0,0,0"), price_call("Barrier", rest="1,100,0,120,0"),
+      price_call("Touch", rest="1,100,,120"), price_call("KnockIn", rest="0,100,80,,1")], None),
+    ("price and greeks of an unknown product", [], [price_call("Digital")],
+     text_holds('Err: unknown product "Digital": use "Vanilla", "American", "Barrier", "KnockIn", "DNT" or "Touch"')),
     ("price and greeks with a blank model cell", [],
      [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")],
      text_holds("Err: model: interest rate (row 2) is blank @ CellReading.cpp : Line ")),
