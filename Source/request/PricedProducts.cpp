@@ -22,15 +22,6 @@ constexpr NamedKind pricedProducts[] = {{"Vanilla", ProductKind::vanilla}, {"Ame
                                         {"Barrier", ProductKind::barrier}, {"KnockIn", ProductKind::knockIn},
                                         {"DNT", ProductKind::noTouch},     {"Touch", ProductKind::touch}};
 
-const char* nameOf(ProductKind kind) {
-  for (const NamedKind& p : pricedProducts) {
-    if (p.kind == kind) {
-      return p.name;
-    }
-  }
-  return "";
-}
-
 // A barrier argument: 0 (a blank cell reads as 0) for none, else positive.
 double readBarrier(double value, const char* name) {
   if (!(std::isfinite(value) && value >= 0.0)) {
@@ -41,12 +32,21 @@ double readBarrier(double value, const char* name) {
 
 void requireNone(double value, ProductKind kind, const char* name) {
   if (value != 0.0) {
-    raiseError(std::string("an ") + nameOf(kind) + " has no barriers or rebate: " + name + " must be 0 or blank, got " +
+    raiseError(std::string("an ") + pricedProductName(kind) + " has no barriers or rebate: " + name + " must be 0 or blank, got " +
                numberText(value));
   }
 }
 
 }  // namespace
+
+const char* pricedProductName(ProductKind kind) {
+  for (const NamedKind& p : pricedProducts) {
+    if (p.kind == kind) {
+      return p.name;
+    }
+  }
+  return "";
+}
 
 ProductKind readPricedProductName(const char* name) {
   if (name != nullptr) {
@@ -75,7 +75,7 @@ ProductTerms readPricedTerms(ProductKind kind, const TermArguments& arguments, d
   const double lower = readBarrier(arguments.lowerBarrier(), "lower barrier");
   const double upper = readBarrier(arguments.upperBarrier(), "upper barrier");
   if (lower == 0.0 && upper == 0.0) {
-    raiseError(std::string(nameOf(kind)) + " needs a barrier: lower and upper barrier are both 0 or blank");
+    raiseError(std::string(pricedProductName(kind)) + " needs a barrier: lower and upper barrier are both 0 or blank");
   }
   if (lower > 0.0 && upper > 0.0) {
     requireBarrierOrder(lower, upper);

@@ -8,6 +8,8 @@ namespace Tarvik {
 // The products of X_BrantelPrice, a superset of the reference scheme's: the
 // whole name, case-sensitively.
 ProductKind readPricedProductName(const char* name);
+// The worksheet's name of a product kind.
+const char* pricedProductName(ProductKind kind);
 inline constexpr const char* pricedProductNameChoices =
     "use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\"";
 

@@ -22,10 +22,12 @@ MatrixPtr modelOf(const ModelCase& m) {
   return modelRange({m.spot, m.rate, m.dividend, m.maturity, m.kappa, m.theta, m.sigma, m.rho, m.v0});
 }
 
-// Default accuracy: 1e-5 × spot.
+// Default accuracy: 1e-5 × spot; the method "auto" takes a knock-in's vanilla
+// leg from the formula, "pde" from the scheme.
 PriceAndGreeks price(const char* product, const ModelCase& m, int callPut, double strike, double lower, double upper,
-                     double rebate) {
-  return priceWithGreeksRequest(product, modelOf(m), nullptr, callPut, strike, lower, upper, rebate, StopQuery{});
+                     double rebate, const std::string& method = {}) {
+  return priceWithGreeksRequest(product, modelOf(m), nullptr, callPut, strike, lower, upper, rebate, StopQuery{},
+                                method);
 }
 
 double normalCdf(double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); }
@@ -121,7 +123,9 @@ TEST(SingleBarriers, DeltaAndGammaFollowTheAnalyticFormula) {
 const ModelCase heston{100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
 
 // A knock-out whose barrier moves far away is the vanilla; so is a knock-in
-// plus its knock-out (no rebate), for one barrier and for two.
+// plus its knock-out (no rebate), for one barrier and for two, with the
+// knock-in's vanilla leg from the scheme ("pde": under "auto" the formula's
+// leg makes the sum the formula's price by construction).
 TEST(SingleBarriers, FarBarriersAndKnockInPlusKnockOutGiveTheVanilla) {
   struct Case {
     const char* name;
@@ -137,8 +141,8 @@ TEST(SingleBarriers, FarBarriersAndKnockInPlusKnockOutGiveTheVanilla) {
   const Case parity[] = {{"call up 130", 1, 0, 130}, {"put down 80", 0, 80, 0}, {"call 80/125", 1, 80, 125}};
   for (const Case& c : parity) {
     const double vanilla = hestonAnalytic(heston, 100, c.callPut == 0);
-    const PriceAndGreeks in = price("KnockIn", heston, c.callPut, 100, c.lower, c.upper, 0);
-    const PriceAndGreeks out = price("Barrier", heston, c.callPut, 100, c.lower, c.upper, 0);
+    const PriceAndGreeks in = price("KnockIn", heston, c.callPut, 100, c.lower, c.upper, 0, "pde");
+    const PriceAndGreeks out = price("Barrier", heston, c.callPut, 100, c.lower, c.upper, 0, "pde");
     EXPECT_NEAR(in.price + out.price, vanilla, 2e-3) << c.name;
     EXPECT_GT(in.price, 0.0) << c.name;
     EXPECT_GT(out.price, 0.0) << c.name;

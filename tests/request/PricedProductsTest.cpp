@@ -63,6 +63,39 @@ TEST(PricedProducts, BadContractsAreRefusedWithTexts) {
   EXPECT_EQ(priceError("American", 0, 100, 0, 0, 0), "");
 }
 
+// "analytic" has no formula for any of the new products; "auto" and "pde" give them the scheme.
+TEST(PricedProducts, TheFormulaRefusesEveryProductButTheVanilla) {
+  struct Case {
+    const char* product;
+    const char* article;
+    int callPut;
+    double lower, upper, rebate;
+  };
+  const Case cases[] = {{"American", "an", 0, 0, 0, 0}, {"Barrier", "a", 1, 0, 120, 0}, {"KnockIn", "a", 0, 80, 0, 1},
+                        {"DNT", "a", 1, 80, 120, 0},      {"Touch", "a", 1, 0, 120, 0}};
+  for (const Case& c : cases) {
+    const auto run = [&](const char* method) {
+      return test_support::raisedText([&] {
+        priceWithGreeksRequest(c.product, standardModel(), nullptr, c.callPut, 100, c.lower, c.upper, c.rebate,
+                               StopQuery{}, method);
+      });
+    };
+    EXPECT_EQ(run("analytic").rfind(std::string("Err: method: \"analytic\" prices only a European \"Vanilla\"; ") +
+                                        c.article + " \"" + c.product + "\" has no formula here: use \"pde\" or \"auto\"",
+                                    0),
+              0u)
+        << c.product;
+    const PriceAndGreeks automatic =
+        priceWithGreeksRequest(c.product, standardModel(), columnOf({8, 24, 16}), c.callPut, 100, c.lower, c.upper,
+                               c.rebate, StopQuery{}, "auto");
+    const PriceAndGreeks scheme = priceWithGreeksRequest(c.product, standardModel(), columnOf({8, 24, 16}), c.callPut,
+                                                         100, c.lower, c.upper, c.rebate, StopQuery{}, "pde");
+    EXPECT_FALSE(automatic.formula) << c.product;
+    EXPECT_EQ(automatic.price, scheme.price) << c.product;
+    EXPECT_GT(scheme.price, 0.0) << c.product;
+  }
+}
+
 // X_Brantel keeps its three products and its barriers: 0 is no barrier only for X_BrantelPrice.
 TEST(PricedProducts, XBrantelDoesNotTakeThem) {
   const MatrixPtr settings = settingsRange(8, 24, 10, SolverChoice::ownGmres);
