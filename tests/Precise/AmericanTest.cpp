@@ -56,6 +56,10 @@ TEST(AmericanOptions, ClarkeParrottTableAtTheDefaultAccuracy) {
     EXPECT_NEAR(r.price, row.value, 1e-4) << row.v0 << " " << row.spot;
     EXPECT_LE(r.error, 1e-5 * row.spot);
     EXPECT_GE(r.price, 10 - row.spot);
+    // Never below the European put, here the semi-analytic formula's at the same maturity.
+    const PriceAndGreeks european = priceWithGreeksRequest("Vanilla", modelOf(m), nullptr, 0, 10, 0, 0, 0,
+                                                           StopQuery{}, "analytic");
+    EXPECT_GE(r.price, european.price) << row.v0 << " " << row.spot;
     // Deep in the exercise region delta is -1 and gamma 0, up to the differences' rounding.
     EXPECT_GE(r.delta, -1.0 - 1e-3);
     EXPECT_LE(r.delta, 0.0);
