@@ -103,13 +103,18 @@ TEST(AmericanOptions, EuropeanFloorCallWithoutDividendAndPremiumGrowingWithTheDi
 
 // The order of convergence on the Clarke-Parrott put at spot 10 (v0 0.0625,
 // true value 0.5200336): space and time refined together, the differences of
-// successive grids shrink by about four (order 2); time alone on a fine space
-// grid at least by 2.8 (order 1.5; a plain projection would give 2, order 1).
+// successive grids shrink by about four (order 2); space alone at a fixed 96
+// steps also by about four; time alone on a fine space grid at least by 2.8
+// (order 1.5; a plain projection would give 2, order 1).
 TEST(AmericanOptions, OrderOfConvergenceInSpaceAndTime) {
   const ModelCase m = clarkeParrott(10, 0.0625);
   std::vector<double> joint;
   for (const int k : {2, 4, 8, 16}) {
     joint.push_back(american(m, 0, 10, fixedGrid(8 * k, 24 * k, 12 * k)).price);
+  }
+  std::vector<double> space;
+  for (const int k : {2, 4, 8, 16}) {
+    space.push_back(american(m, 0, 10, fixedGrid(8 * k, 24 * k, 96)).price);
   }
   std::vector<double> time;
   for (const int steps : {12, 24, 48, 96}) {
@@ -117,11 +122,16 @@ TEST(AmericanOptions, OrderOfConvergenceInSpaceAndTime) {
   }
   for (std::size_t i = 2; i < joint.size(); ++i) {
     const double jointRatio = (joint[i - 1] - joint[i - 2]) / (joint[i] - joint[i - 1]);
+    const double spaceRatio = (space[i - 1] - space[i - 2]) / (space[i] - space[i - 1]);
     const double timeRatio = (time[i - 1] - time[i - 2]) / (time[i] - time[i - 1]);
-    std::printf("refinement %zu: joint ratio %.2f (order %.2f), time ratio %.2f (order %.2f)\n", i, jointRatio,
-                std::log2(jointRatio), timeRatio, std::log2(timeRatio));
+    std::printf("refinement %zu: joint ratio %.2f (order %.2f), space ratio %.2f (order %.2f), time ratio %.2f "
+                "(order %.2f)\n",
+                i, jointRatio, std::log2(jointRatio), spaceRatio, std::log2(spaceRatio), timeRatio,
+                std::log2(timeRatio));
     EXPECT_GT(jointRatio, 3.0);
     EXPECT_LT(jointRatio, 5.5);
+    EXPECT_GT(spaceRatio, 3.0);
+    EXPECT_LT(spaceRatio, 5.5);
     EXPECT_GT(timeRatio, 2.8);
   }
   EXPECT_NEAR(joint.back(), 0.5200336, 2e-5);
