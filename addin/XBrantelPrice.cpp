@@ -15,6 +15,7 @@
 #include "WorksheetConversions.h"
 #include "pontix/pontix.h"
 #include "request/PriceWithGreeksRequest.h"
+#include "request/PricedProducts.h"
 #include "request/PricingMethod.h"
 #include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
@@ -43,7 +44,7 @@ class CellArguments final : public Tarvik::PriceArguments {
         method_(method) {}
 
   std::string productName() const override {
-    return brantel::readName(product_, "product", Tarvik::productNameChoices);
+    return brantel::readName(product_, "product", Tarvik::pricedProductNameChoices);
   }
   Tarvik::MatrixPtr model() const override {
     return brantel::readLeadingColumn(DataRange{model_}, "model", Tarvik::modelRowNames);
@@ -53,8 +54,9 @@ class CellArguments final : public Tarvik::PriceArguments {
     return brantel::readWholeNumber(callPut_, "callPut", "1 for a call or 0 for a put");
   }
   double strike() const override { return brantel::readNumber(strike_, "strike"); }
-  double lowerBarrier() const override { return brantel::readNumber(lower_, "lower barrier"); }
-  double upperBarrier() const override { return brantel::readNumber(upper_, "upper barrier"); }
+  // No barrier on a side is 0: an omitted or blank barrier is none.
+  double lowerBarrier() const override { return brantel::readOptionalNumber(lower_, "lower barrier", 0.0); }
+  double upperBarrier() const override { return brantel::readOptionalNumber(upper_, "upper barrier", 0.0); }
   // A knock-out without a rebate is the usual contract: an omitted or blank
   // rebate is none, as it was when the argument was typed as a number.
   double rebate() const override { return brantel::readOptionalNumber(rebate_, "rebate", 0.0); }
@@ -110,14 +112,14 @@ using pontix::v0_1_0::Threading;
 const pontix::v0_1_0::FunctionRegistrar registrar(
     "X_BrantelPrice", &X_BrantelPrice,
     "Price, delta, gamma, vega, theta and error estimate of a Heston option, in a column",
-    {{"product", "\"Vanilla\", \"Barrier\" or \"DNT\""},
+    {{"product", "\"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
      {"model", "Range of 9: spot, rate, dividend yield, maturity, kappa, theta, sigma, rho, variance"},
      {"accuracy", "Omitted for the default, an absolute price error, or a grid {variance; log-spot; time steps} (the scheme)"},
      {"callPut", "1 for a call, 0 for a put"},
      {"strike", "Strike"},
-     {"lowerBarrier", "Lower barrier (Barrier and DNT)"},
-     {"upperBarrier", "Upper barrier (Barrier and DNT)"},
-     {"rebate", "Rebate (Barrier)"},
+     {"lowerBarrier", "Lower barrier, 0 or blank for none (Barrier, KnockIn, DNT, Touch)"},
+     {"upperBarrier", "Upper barrier, 0 or blank for none (Barrier, KnockIn, DNT, Touch)"},
+     {"rebate", "Rebate: at the hit (Barrier), at maturity if never hit (KnockIn)"},
      {"method", "Omitted or \"auto\": the formula for a Vanilla, the scheme otherwise; \"pde\"; \"analytic\""}},
     Threading::anyThread);
 }  // namespace

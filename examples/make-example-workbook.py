@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes examples/brantel-example.xlsx: an input sheet with the model and the
 settings as named ranges, one sheet per product that calls X_Brantel over a
-range large enough for the whole result table, and a sheet that prices the
-three products with their greeks through X_BrantelPrice.
+range large enough for the whole result table, a sheet that prices the
+three products with their greeks through X_BrantelPrice, and one that prices a
+desk's others the same way: an American put, an up-and-out call, a one-touch.
 
     examples/make-example-workbook.py [OUTPUT]
 
@@ -49,8 +50,17 @@ PRODUCTS = [
      "the strike only shapes the grid."),
 ]
 
-# The sheet of X_BrantelPrice: one column of terms and one six-row result per product.
+# The sheets of X_BrantelPrice: one column of terms and one six-row result per product.
 GREEKS_SHEET = "Price and greeks"
+# (product, call/put, strike, lower barrier, upper barrier, rebate); None is a blank cell: no barrier, no rebate.
+DESK_SHEET = "American and barriers"
+DESK_PRODUCTS = [
+    ("American", 0, 100, 0, 0, 0),
+    ("Barrier", 1, 100, None, 120, 0),
+    ("Touch", 1, 100, None, 120, None),
+]
+DESK_NOTE = ("An American put (early exercise at any time), an up-and-out call (knocked out at 120; a blank lower "
+             "barrier is none) and a one-touch (pays 1 at maturity if the spot has touched 120).")
 GREEKS_TERMS = ["Product", "Call (1) or put (0)", "Strike", "Lower barrier", "Upper barrier", "Rebate",
                               "Accuracy (blank: 1e-5 x spot)"]
 GREEKS_ROWS = [
@@ -81,6 +91,7 @@ NOTE = [
     "and (log-spot intervals + 2) columns.",
     "The sheet 'Price and greeks' prices the same three products with X_BrantelPrice: the price to an absolute error "
     "of 1e-5 x spot, its greeks and an error estimate, six cells a product; it reads Model, not Settings.",
+    "The sheet 'American and barriers' does the same for an American put, an up-and-out call and a one-touch.",
 ]
 
 BOLD = Font(bold=True)
@@ -139,8 +150,8 @@ def product_sheet(wb, name, call_put, strike, lower, upper, rebate, description)
     ws.formula_attributes[corner.coordinate] = {"t": "array", "ref": table_range()}
 
 
-def greeks_sheet(wb):
-    ws = wb.create_sheet(GREEKS_SHEET)
+def greeks_sheet(wb, title, products, note=None):
+    ws = wb.create_sheet(title)
     ws.cell(1, 1, "X_BrantelPrice(product, Model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate): "
             "price, greeks and error estimate, each a column of six cells").font = BOLD
     for k, label in enumerate(GREEKS_TERMS):
@@ -148,16 +159,18 @@ def greeks_sheet(wb):
     for k, (label, unit) in enumerate(GREEKS_ROWS):
         ws.cell(GREEKS_FIRST_RESULT_ROW + k, 1, label).font = BOLD if k == 0 else Font()
         ws.cell(GREEKS_FIRST_RESULT_ROW + k, 5, unit)
-    for j, (name, call_put, strike, lower, upper, rebate, _) in enumerate(PRODUCTS):
+    for j, terms in enumerate(products):
         column = 2 + j
         letter = get_column_letter(column)
-        for k, value in enumerate((name, call_put, strike, lower, upper, rebate)):
+        for k, value in enumerate(terms):
             ws.cell(2 + k, column, value).fill = INPUT
         ws.cell(2 + len(GREEKS_TERMS) - 1, column).fill = INPUT
         first, last = GREEKS_FIRST_RESULT_ROW, GREEKS_FIRST_RESULT_ROW + len(GREEKS_ROWS) - 1
         corner = ws.cell(first, column)
         corner.value = "=X_BrantelPrice({0}2,Model,{0}8,{0}3,{0}4,{0}5,{0}6,{0}7)".format(letter)
         ws.formula_attributes[corner.coordinate] = {"t": "array", "ref": "%s%d:%s%d" % (letter, first, letter, last)}
+    if note:
+        ws.cell(GREEKS_FIRST_RESULT_ROW + len(GREEKS_ROWS) + 1, 1, note)
     ws.column_dimensions["A"].width = 30
     for letter in "BCD":
         ws.column_dimensions[letter].width = 14
@@ -173,7 +186,8 @@ def main():
     inputs_sheet(wb)
     for product in PRODUCTS:
         product_sheet(wb, *product)
-    greeks_sheet(wb)
+    greeks_sheet(wb, GREEKS_SHEET, [product[:6] for product in PRODUCTS])
+    greeks_sheet(wb, DESK_SHEET, DESK_PRODUCTS, DESK_NOTE)
     wb.save(output)
 
 

@@ -11,9 +11,11 @@ namespace Tarvik {
 class Product;
 struct HestonParams;
 
-// The products' edges on one grid. Both log-spot edges hold fixed values: the
-// far-field value for a vanilla, the rebate (paid at the hit, so not
-// discounted) for a knock-out and 0 for the no-touch. The variance-0 edge needs
+// The products' edges on one grid. Both log-spot edges hold fixed values: on a
+// barrier the rebate (paid at the hit, so not discounted) for a knock-out and 0
+// for the no-touch; on a side without one (a vanilla's, an American's, a single
+// barrier's other side) the far-field value (at least the payoff for an
+// American; the discount factor for a no-touch). The variance-0 edge needs
 // none (the diffusion vanishes there). On the highest-variance edge a vanilla's
 // normal flux σ²/2·v·∂u/∂v is taken from the far-field value; a barrier
 // product's is 0 (it is nearly knocked out at such variances).

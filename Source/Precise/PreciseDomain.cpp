@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "products/BarrierSides.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
@@ -34,16 +35,13 @@ KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, cons
                         const DomainShape& shape, double x0, double xK, bool withStrike, bool& strikeOnNode) {
   const double T = product.maturity;
   const double sd = std::sqrt(typicalVariance(params, T) * T);
-  double lower = 0.0;
-  double upper = 0.0;
-  if (kindOf(product) == ProductKind::vanilla) {
-    const double forward = x0 + (params.rate - params.dividend) * T;
-    lower = std::min(x0, forward) - shape.logSpotHalfWidth * sd;
-    upper = std::max(x0, forward) + shape.logSpotHalfWidth * sd;
-  } else {
-    lower = std::log(product.lowerBarrier);
-    upper = std::log(product.upperBarrier);
-  }
+  // A side without a barrier reaches as far as a vanilla's.
+  const BarrierSides sides = barrierSides(product);
+  const double forward = x0 + (params.rate - params.dividend) * T;
+  const double lower =
+      sides.lower ? std::log(product.lowerBarrier) : std::min(x0, forward) - shape.logSpotHalfWidth * sd;
+  const double upper =
+      sides.upper ? std::log(product.upperBarrier) : std::max(x0, forward) + shape.logSpotHalfWidth * sd;
   const double width = shape.logSpotPeakShare * std::min(sd, upper - lower);
   std::vector<GridPeak> peaks;
   if (shape.peaks) {
@@ -57,8 +55,10 @@ KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, cons
     }
     keys.push_back(xK);
   }
-  if (shape.peaks && kindOf(product) != ProductKind::vanilla) {
+  if (shape.peaks && sides.lower) {
     peaks.push_back({lower, width});
+  }
+  if (shape.peaks && sides.upper) {
     peaks.push_back({upper, width});
   }
   KeyedGridMap map(lower, upper, peaks, shape.background, keys, unit.logSpotIntervals);

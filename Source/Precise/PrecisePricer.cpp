@@ -6,19 +6,23 @@
 #include <string>
 
 #include "Precise/AccuracyLadder.h"
+#include "Precise/Parities.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
 #include "VecMat/ErrorText.h"
+#include "products/BarrierSides.h"
 #include "products/DoubleBarrier.h"
 #include "products/HestonParams.h"
+#include "products/KnockIn.h"
 #include "products/Product.h"
+#include "products/Touch.h"
 
 namespace Tarvik {
 
 namespace {
 
 bool knockedOut(const Product& product, const HestonParams& params) {
-  return kindOf(product) != ProductKind::vanilla &&
+  return !hasVanillaEdges(product) &&
          !(params.spot > product.lowerBarrier && params.spot < product.upperBarrier);
 }
 
@@ -106,7 +110,15 @@ PriceAndGreeks priceFixedGrid(const Product& product, const HestonParams& params
 }  // namespace
 
 PriceAndGreeks pricePrecise(const Product& product, const HestonParams& params, const AccuracyGoal& goal,
-                            const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
+                            const StopQuery& stopRequested, std::int64_t maxNodeSteps,
+                            bool vanillaLegByFormula) {
+  if (kindOf(product) == ProductKind::knockIn) {
+    return priceKnockIn(static_cast<const KnockIn&>(product), params, goal, stopRequested, maxNodeSteps,
+                        vanillaLegByFormula);
+  }
+  if (kindOf(product) == ProductKind::touch) {
+    return priceTouch(static_cast<const Touch&>(product), params, goal, stopRequested, maxNodeSteps);
+  }
   if (knockedOut(product, params)) {
     PriceAndGreeks r;
     r.price = kindOf(product) == ProductKind::barrier ? static_cast<const DoubleBarrier&>(product).rebate : 0.0;

@@ -1,10 +1,14 @@
 #include "Precise/SingleGridPricing.h"
 
+#include <optional>
+
+#include "Precise/EarlyExercise.h"
 #include "Precise/EdgeConditions.h"
 #include "Precise/KeyedGrid.h"
 #include "Precise/SystemAssembly.h"
 #include "Precise/TerminalValues.h"
 #include "Precise/TimeMarch.h"
+#include "products/BarrierSides.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
@@ -32,12 +36,16 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
   // rows exclude it themselves; for a barrier product they also converge more
   // evenly there (measured), for a vanilla the transport rows do.
   const bool fellerFails = 2.0 * params.kappa * params.theta < params.sigma * params.sigma;
-  const bool transportAtZero = options.zeroVarianceEquation && (fellerFails || kindOf(product) == ProductKind::vanilla);
+  const bool transportAtZero = options.zeroVarianceEquation && (fellerFails || hasVanillaEdges(product));
   const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal,
                                               transportAtZero, options.upwindZeroVarianceDrift);
   const EdgeConditions edges(product, params, system, options);
+  std::optional<EarlyExercise> exercise;
+  if (kindOf(product) == ProductKind::american) {
+    exercise.emplace(product, system);
+  }
   const MarchResult march = marchToToday(system, edges, terminalValues(product, system, options), product.maturity,
-                                         grid.timeSteps, options, stopRequested);
+                                         grid.timeSteps, options, stopRequested, exercise ? &*exercise : nullptr);
   GridPricing result;
   result.values = readOff(system, march, nodeIndexOf(variance, domain.v0), nodeIndexOf(logSpot, domain.logSpot0),
                           params.spot, params.v0);

@@ -35,7 +35,7 @@ void checkStop(const StopQuery& stopRequested) {
 
 MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edges, Eigen::VectorXd terminal,
                          double maturity, std::int32_t steps, const SchemeOptions& options,
-                         const StopQuery& stopRequested) {
+                         const StopQuery& stopRequested, EarlyExercise* exercise) {
   const double dt = maturity / static_cast<double>(steps);
   const CsrMatrix massOverDt = system.mass / dt;
   CsrMatrix lhs = massOverDt + 0.5 * system.operatorA;
@@ -54,11 +54,17 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
     const double tauNew = tau + 0.5 * dt;
     rhs.noalias() = massOverDt * u;
     edges.addLoad(tauNew, 0.5, rhs);
+    if (exercise != nullptr) {
+      exercise->addMultiplier(0.5, rhs);
+    }
     edges.fixedValues(tauNew, fixed);
     imposeFixedValues(rhs, edges.fixedNodes(), fixed);
     result.twoStepsBefore = std::move(result.oneStepBefore);
     result.oneStepBefore = u;
     solve->solve(rhs, u);
+    if (exercise != nullptr) {
+      exercise->project(0.5 * dt, u);
+    }
     tau = tauNew;
   }
   // An odd count of half steps leaves the march half a step off the grid.
@@ -73,11 +79,17 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
     rhs.noalias() = rhsCrank * u;
     edges.addLoad(tauOld, 0.5, rhs);
     edges.addLoad(tauNew, 0.5, rhs);
+    if (exercise != nullptr) {
+      exercise->addMultiplier(1.0, rhs);
+    }
     edges.fixedValues(tauNew, fixed);
     imposeFixedValues(rhs, edges.fixedNodes(), fixed);
     result.twoStepsBefore = std::move(result.oneStepBefore);
     result.oneStepBefore = u;
     solve->solve(rhs, u);
+    if (exercise != nullptr) {
+      exercise->project(dt, u);
+    }
   }
   result.today = std::move(u);
   result.lastStep = dt;

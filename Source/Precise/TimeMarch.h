@@ -3,6 +3,7 @@
 #include <Eigen/Core>
 #include <cstdint>
 
+#include "Precise/EarlyExercise.h"
 #include "Precise/EdgeConditions.h"
 #include "Precise/PriceAndGreeks.h"
 #include "Precise/SchemeOptions.h"
@@ -23,8 +24,9 @@ struct MarchResult {
 // damp the payoff's kink and the barriers' jump, the rest Crank-Nicolson. An
 // implicit-Euler half step has twice the Crank-Nicolson matrix, so one
 // factorisation serves every step. stopRequested is asked before each step.
+// With exercise, each step is the early-exercise splitting's (EarlyExercise.h).
 MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edges, Eigen::VectorXd terminal,
                          double maturity, std::int32_t steps, const SchemeOptions& options,
-                         const StopQuery& stopRequested);
+                         const StopQuery& stopRequested, EarlyExercise* exercise = nullptr);
 
 }  // namespace Tarvik

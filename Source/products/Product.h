@@ -11,7 +11,9 @@ struct Mesh;
 struct HestonParams;
 
 // Names for the numbers that kind() returns and isPut holds.
-enum class ProductKind : std::int32_t { vanilla = 0, barrier = 1, noTouch = 2 };
+// The reference scheme prices the first three; knockIn, touch and american are
+// X_BrantelPrice's only.
+enum class ProductKind : std::int32_t { vanilla = 0, barrier = 1, noTouch = 2, knockIn = 3, touch = 4, american = 5 };
 enum class OptionType : std::int32_t { call = 0, put = 1 };
 
 // A priced contract: its payoff and everything that differs between contracts

@@ -56,7 +56,8 @@ ValueRange knockOutRange(const Product& product, const HestonParams& params) {
       put ? std::max(product.strike - product.lowerBarrier, 0.0) : std::max(product.upperBarrier - product.strike, 0.0);
   ValueBound payoff{payoffMax * discount, put ? "(K - L) e^(-rT)" : "(U - K) e^(-rT)"};
   const ValueBound vanilla = vanillaUpper(product, params);
-  if (vanilla.value < payoff.value) {
+  // A single barrier leaves the vanilla's bound (the payoff is then unbounded, or K - 0).
+  if (vanilla.value <= payoff.value) {
     payoff = vanilla;
   }
   if (payoffMax > 0.0) {
@@ -66,6 +67,44 @@ ValueRange knockOutRange(const Product& product, const HestonParams& params) {
     range.upper.value += rebate * rebateFactor;
     range.upper.formula += range.upper.formula.empty() ? rebateText : " + " + rebateText;
   }
+  return range;
+}
+
+// A knock-in pays the vanilla's payoff or, never touched, the rebate at maturity.
+ValueRange knockInRange(const Product& product, const HestonParams& params) {
+  const double rebate = static_cast<const DoubleBarrier&>(product).rebate;
+  const double discount = std::exp(-params.rate * product.maturity);
+  ValueRange range{{0.0, ""}, vanillaUpper(product, params)};
+  if (rebate < 0.0) {
+    range.lower = {rebate * discount, "rebate e^(-rT)"};
+  }
+  if (rebate > 0.0) {
+    range.upper.value += rebate * discount;
+    range.upper.formula += " + rebate e^(-rT)";
+  }
+  return range;
+}
+
+// An American is worth at least its exercise today and the European's lower
+// bound, at most the spot (call) or strike (put), discounted from the best
+// time of payment in [0, T].
+ValueRange americanRange(const Product& product, const HestonParams& params) {
+  const double T = product.maturity;
+  const double S = params.spot;
+  const double K = product.strike;
+  const bool put = product.isPut != 0;
+  const double now = put ? K - S : S - K;
+  const double forward =
+      put ? K * std::exp(-params.rate * T) - S * std::exp(-params.dividend * T)
+          : S * std::exp(-params.dividend * T) - K * std::exp(-params.rate * T);
+  ValueRange range{{0.0, ""}, {0.0, ""}};
+  if (now > 0.0 || forward > 0.0) {
+    range.lower = now >= forward ? ValueBound{now, put ? "K - S" : "S - K"}
+                                 : ValueBound{forward, put ? "K e^(-rT) - S e^(-qT)" : "S e^(-qT) - K e^(-rT)"};
+  }
+  const double growth = std::exp(-(put ? params.rate : params.dividend) * T);
+  range.upper = growth > 1.0 ? ValueBound{(put ? K : S) * growth, put ? "K e^(-rT)" : "S e^(-qT)"}
+                             : ValueBound{put ? K : S, put ? "K" : "S"};
   return range;
 }
 
@@ -121,7 +160,12 @@ ValueRange valueRange(const Product& product, const HestonParams& params) {
     }
     case ProductKind::barrier:
       return knockOutRange(product, params);
+    case ProductKind::knockIn:
+      return knockInRange(product, params);
+    case ProductKind::american:
+      return americanRange(product, params);
     case ProductKind::noTouch:
+    case ProductKind::touch:
       break;
   }
   return {{0.0, ""}, noTouchUpper(product, params)};

@@ -33,8 +33,11 @@ struct ValueBound {
 // obvious: a vanilla between the intrinsic value on the forward and the spot
 // (call) or the discounted strike (put); a double knock-out between 0 and the
 // most its payoff can pay, discounted, plus the rebate (paid at the hit, so
-// discounted by at most the maturity's factor when rates are negative); a
-// no-touch between 0 and e^(-rT).
+// discounted by at most the maturity's factor when rates are negative), with a
+// single barrier at most the vanilla's bound; a no-touch or touch between 0 and
+// e^(-rT); a knock-in between 0 and the vanilla's bound plus the rebate paid at
+// maturity; an American between its exercise today (or the European's lower
+// bound) and the spot or strike.
 struct ValueRange {
   ValueBound lower;
   ValueBound upper;

@@ -9,6 +9,7 @@
 #include "VecMat/NumberText.h"
 #include "request/FormulaPricing.h"
 #include "request/PriceBounds.h"
+#include "request/PricedProducts.h"
 #include "request/PricingMethod.h"
 #include "request/ProductChoice.h"
 #include "request/RequestLayout.h"
@@ -105,21 +106,31 @@ void refuseAccuracy(const char* what) {
 }
 
 PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const StopQuery& stopRequested) {
-  // The same reading and checks as the reference pricing, in the same order.
-  const ProductKind kind = readProductName(arguments.productName().c_str());
+  // The reference pricing's reading and checks, in the same order, for more products.
+  const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   const ModelInput input = readModel(arguments.model());
   const AccuracyGoal goal = readAccuracy(arguments.accuracy(), input.params.spot);
-  const ProductTerms terms = readProductTerms(kind, arguments);
-  const bool formula = usesFormula(readPricingMethod(arguments.method()), kind, goal);
+  const ProductTerms terms = readPricedTerms(kind, arguments, input.params.spot);
+  const PricingMethod method = readPricingMethod(arguments.method());
+  const bool formula = usesFormula(method, kind, goal);
 
   const AnyProduct product = makeProduct(terms, input.maturity);
   const Product& chosen = productOf(product);
-  // The formula needs no domain: it prices what the scheme's rectangle cannot hold.
+  // The formula needs no domain: it prices what the scheme's rectangle cannot
+  // hold. The scheme checks the model on the corridor's domain where there is
+  // one, the vanilla's otherwise.
   if (!formula) {
-    checkedDomain(chosen, input.params);
+    const bool corridor = (kind == ProductKind::barrier || kind == ProductKind::noTouch) &&
+                          terms.lowerBarrier > 0.0 && std::isfinite(terms.upperBarrier);
+    if (corridor) {
+      checkedDomain(chosen, input.params);
+    } else {
+      checkedDomain(EuropeanVanilla(input.maturity, terms.strike, chosen.isPut), input.params);
+    }
   }
   const PriceAndGreeks result = formula ? priceByFormula(chosen, input.params, goal)
-                                        : pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
+                                        : pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps,
+                                                       method == PricingMethod::automatic);
   requireFiniteResult(result);
   return withinValueRange(chosen, input.params, result);
 }

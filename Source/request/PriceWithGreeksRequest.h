@@ -10,7 +10,8 @@
 namespace Tarvik {
 
 // One evaluation of X_BrantelPrice, its arguments read in order as it needs
-// them. The product, model and contract arguments are checked as for X_Brantel. accuracy is null when the argument was
+// them. The model is checked as for X_Brantel, the product and contract arguments
+// so too with more products (PricedProducts.h). accuracy is null when the argument was
 // omitted or blank (a target of 1e-5 × spot); a single number is the absolute
 // error asked for; a vertical range of three whole numbers is a fixed grid
 // {variance intervals; log-spot intervals; time steps}. The method, read last,

@@ -1,24 +1,9 @@
 #include "request/PricingMethod.h"
 
 #include "VecMat/ErrorText.h"
+#include "request/PricedProducts.h"
 
 namespace Tarvik {
-
-namespace {
-
-const char* productName(ProductKind kind) {
-  switch (kind) {
-    case ProductKind::vanilla:
-      return "Vanilla";
-    case ProductKind::barrier:
-      return "Barrier";
-    case ProductKind::noTouch:
-      break;
-  }
-  return "DNT";
-}
-
-}  // namespace
 
 PricingMethod readPricingMethod(const std::string& name) {
   if (name.empty() || name == "auto") {
@@ -43,7 +28,9 @@ bool usesFormula(PricingMethod method, ProductKind kind, const AccuracyGoal& goa
       break;
   }
   if (kind != ProductKind::vanilla) {
-    raiseError(std::string("method: \"analytic\" prices only a European \"Vanilla\"; a \"") + productName(kind) +
+    const std::string name = pricedProductName(kind);
+    const char* article = name.front() == 'A' ? "an" : "a";
+    raiseError(std::string("method: \"analytic\" prices only a European \"Vanilla\"; ") + article + " \"" + name +
                "\" has no formula here: use \"pde\" or \"auto\"");
   }
   if (goal.fixedGrid) {

@@ -9,6 +9,12 @@ AnyProduct makeProduct(const ProductTerms& terms, double maturity) {
       return EuropeanVanilla(maturity, terms.strike, isPut);
     case ProductKind::barrier:
       return DoubleBarrier(maturity, terms.strike, isPut, terms.lowerBarrier, terms.upperBarrier, terms.rebate);
+    case ProductKind::knockIn:
+      return KnockIn(maturity, terms.strike, isPut, terms.lowerBarrier, terms.upperBarrier, terms.rebate);
+    case ProductKind::touch:
+      return Touch(maturity, terms.strike, terms.lowerBarrier, terms.upperBarrier);
+    case ProductKind::american:
+      return AmericanVanilla(maturity, terms.strike, isPut);
     case ProductKind::noTouch:
       break;
   }

@@ -2,15 +2,18 @@
 
 #include <variant>
 
+#include "products/AmericanVanilla.h"
 #include "products/DoubleBarrier.h"
 #include "products/DoubleNoTouch.h"
 #include "products/EuropeanVanilla.h"
+#include "products/KnockIn.h"
+#include "products/Touch.h"
 #include "request/RequestRecords.h"
 
 namespace Tarvik {
 
 // The product of one request, owned as its concrete type.
-using AnyProduct = std::variant<EuropeanVanilla, DoubleBarrier, DoubleNoTouch>;
+using AnyProduct = std::variant<EuropeanVanilla, DoubleBarrier, DoubleNoTouch, KnockIn, Touch, AmericanVanilla>;
 
 // The product of these checked terms: a "DNT" has no rebate, a "Vanilla" no barriers.
 AnyProduct makeProduct(const ProductTerms& terms, double maturity);

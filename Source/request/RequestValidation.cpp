@@ -62,10 +62,7 @@ void requireUpperBarrier(double lowerBarrier, double upperBarrier) {
   if (!(std::isfinite(upperBarrier) && upperBarrier > 0)) {
     raiseError("upper barrier must be a positive number, got " + numberText(upperBarrier));
   }
-  if (!(lowerBarrier < upperBarrier)) {
-    raiseError("lower barrier must be below the upper barrier, got " + numberText(lowerBarrier) + " and " +
-               numberText(upperBarrier));
-  }
+  requireBarrierOrder(lowerBarrier, upperBarrier);
 }
 
 void requireRebate(double rebate) {
@@ -75,6 +72,13 @@ void requireRebate(double rebate) {
 }
 
 }  // namespace
+
+void requireBarrierOrder(double lowerBarrier, double upperBarrier) {
+  if (!(lowerBarrier < upperBarrier)) {
+    raiseError("lower barrier must be below the upper barrier, got " + numberText(lowerBarrier) + " and " +
+               numberText(upperBarrier));
+  }
+}
 
 ProductKind readProductName(const char* name) {
   if (name != nullptr) {

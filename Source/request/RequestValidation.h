@@ -30,6 +30,8 @@ SchemeSettings readSchemeSettings(const MatrixPtr& settings);
 ProductTerms readProductTerms(ProductKind kind, const TermArguments& arguments);
 ProductTerms readProductTerms(ProductKind kind, std::int32_t callPut, double strike, double lowerBarrier,
                               double upperBarrier, double rebate);
+// Both barriers given: the lower below the upper.
+void requireBarrierOrder(double lowerBarrier, double upperBarrier);
 // The domain the pricer will build on; it must be a proper rectangle.
 PricingDomain checkedDomain(const Product& product, const HestonParams& params);
 // Extreme parameters can overflow the scheme; such a table is refused, not returned.

@@ -46,6 +46,8 @@ const char* kindName(Kind kind) {
   switch (kind) {
     case Kind::vanilla:
       return "vanilla";
+    case Kind::american:
+      return "American";
     case Kind::knockOut:
       return "double knock-out";
     case Kind::noTouch:

@@ -10,13 +10,16 @@ struct HestonSet {
   double spot, rate, dividend, maturity, kappa, theta, sigma, rho, v0;
 };
 
-enum class Kind { vanilla, knockOut, noTouch };
+// A knock-out with one barrier 0 has the other alone.
+enum class Kind { vanilla, american, knockOut, noTouch };
 
 // The worksheet's name of the product.
 inline const char* productName(Kind kind) {
   switch (kind) {
     case Kind::vanilla:
       return "Vanilla";
+    case Kind::american:
+      return "American";
     case Kind::knockOut:
       return "Barrier";
     case Kind::noTouch:

@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <exception>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "PriceReport.h"
 #include "QuantLibBlackScholes.h"
 #include "QuantLibEngines.h"
+#include "RunText.h"
 
 using namespace bench;
 
@@ -71,23 +70,6 @@ Options parse(int argc, char** argv) {
     }
   }
   return o;
-}
-
-std::string fixed(const char* pattern, double x) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, pattern, x);
-  return buffer;
-}
-
-// The date and the machine's load, since other builds share it.
-std::string stamp() {
-  const std::time_t now = std::time(nullptr);
-  char date[64];
-  std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&now));
-  std::string load;
-  std::ifstream in("/proc/loadavg");
-  std::getline(in, load);
-  return std::string(date) + ", load average " + load;
 }
 
 // Three grids of the barrier family each twice as fine as the one before,

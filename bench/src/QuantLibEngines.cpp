@@ -3,9 +3,11 @@
 #include <ql/exercise.hpp>
 #include <ql/experimental/barrieroption/doublebarrieroption.hpp>
 #include <ql/experimental/finitedifferences/fdhestondoublebarrierengine.hpp>
+#include <ql/instruments/barrieroption.hpp>
 #include <ql/instruments/payoffs.hpp>
 #include <ql/instruments/vanillaoption.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
+#include <ql/pricingengines/barrier/fdhestonbarrierengine.hpp>
 #include <ql/pricingengines/vanilla/analytichestonengine.hpp>
 #include <ql/pricingengines/vanilla/fdhestonvanillaengine.hpp>
 #include <ql/processes/hestonprocess.hpp>
@@ -29,6 +31,7 @@ const Date today(2, January, 2024);
 struct Market {
   ext::shared_ptr<HestonModel> model;
   ext::shared_ptr<Exercise> exercise;
+  ext::shared_ptr<Exercise> american;  // from today to the same maturity
 };
 
 // Flat continuous curves in Actual/360, so a maturity of T years is 360·T days.
@@ -40,7 +43,8 @@ Market marketOf(const HestonSet& m) {
   const Handle<Quote> spot(ext::make_shared<SimpleQuote>(m.spot));
   auto process = ext::make_shared<HestonProcess>(rates, dividends, spot, m.v0, m.kappa, m.theta, m.sigma, m.rho);
   const auto days = static_cast<Integer>(std::lround(m.maturity * 360.0));
-  return {ext::make_shared<HestonModel>(process), ext::make_shared<EuropeanExercise>(today + days)};
+  return {ext::make_shared<HestonModel>(process), ext::make_shared<EuropeanExercise>(today + days),
+          ext::make_shared<AmericanExercise>(today, today + days)};
 }
 
 double priceOnce(const BenchCase& c, const PeerGrid& g) {
@@ -48,10 +52,17 @@ double priceOnce(const BenchCase& c, const PeerGrid& g) {
   const auto t = static_cast<Size>(g.t);
   const auto x = static_cast<Size>(g.x);
   const auto v = static_cast<Size>(g.v);
-  if (c.kind == Kind::vanilla) {
+  if (c.kind == Kind::vanilla || c.kind == Kind::american) {
     VanillaOption option(ext::make_shared<PlainVanillaPayoff>(c.isPut ? Option::Put : Option::Call, c.strike),
-                         market.exercise);
+                         c.kind == Kind::american ? market.american : market.exercise);
     option.setPricingEngine(ext::make_shared<FdHestonVanillaEngine>(market.model, t, x, v));
+    return option.NPV();
+  }
+  if (c.kind == Kind::knockOut && (c.lower == 0 || c.upper == 0)) {
+    BarrierOption option(c.lower == 0 ? Barrier::UpOut : Barrier::DownOut, c.lower == 0 ? c.upper : c.lower, c.rebate,
+                         ext::make_shared<PlainVanillaPayoff>(c.isPut ? Option::Put : Option::Call, c.strike),
+                         market.exercise);
+    option.setPricingEngine(ext::make_shared<FdHestonBarrierEngine>(market.model, t, x, v));
     return option.NPV();
   }
   // A cash-or-nothing call struck at 0 pays 1 whenever it has not been knocked out.

@@ -10,8 +10,9 @@ struct PeerRun {
   int runs = 0;
 };
 
-// FdHestonVanillaEngine or FdHestonDoubleBarrierEngine (cash-or-nothing payoff
-// for the no-touch) on QuantLib's own grid, Hundsdorfer ADI, no damping steps.
+// FdHestonVanillaEngine (European or American exercise), FdHestonBarrierEngine
+// for one barrier or FdHestonDoubleBarrierEngine (cash-or-nothing payoff for the
+// no-touch) on QuantLib's own grid, Hundsdorfer ADI, no damping steps.
 PeerRun runPeer(const BenchCase& c, const PeerGrid& g, double budget, int maxRuns);
 
 // The semi-analytic Heston price of a vanilla case: Laguerre quadrature of order

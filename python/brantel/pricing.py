@@ -131,10 +131,13 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
           rebate: float = 0.0, accuracy: AccuracyLike = None, method: Optional[str] = None) -> PriceResult:
     """Prices one option as the worksheet function X_BrantelPrice does.
 
-    product   "Vanilla" (European call or put), "Barrier" (double knock-out call
-              or put paying the rebate when the spot touches a barrier) or "DNT"
-              (double no-touch: pays 1 at maturity unless a barrier is touched),
-              spelt exactly so
+    product   "Vanilla" (European call or put), "American" (exercisable at any
+              time up to maturity), "Barrier" (knock-out call or put paying the
+              rebate when the spot touches a barrier), "KnockIn" (comes alive
+              when the spot touches a barrier; the rebate is paid at maturity if
+              none was touched), "DNT" (no-touch: pays 1 at maturity unless a
+              barrier is touched) or "Touch" (pays 1 at maturity if a barrier
+              was touched), spelt exactly so
     model     the nine model numbers, as a sequence in the worksheet's order or
               a mapping with these keys:
                 spot      spot S0, in currency, > 0
@@ -149,9 +152,11 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     call_put  1 or more for a call, 0 or less for a put ("DNT" ignores it)
     strike    the strike, positive ("DNT" uses it only to place grid points)
     lower, upper
-              the barriers L < spot < U of "Barrier" and "DNT", in currency
-              ("Vanilla" ignores them)
-    rebate    paid when the spot touches a barrier, "Barrier" only
+              the barriers L < spot < U of "Barrier", "KnockIn", "DNT" and
+              "Touch", in currency; 0 is no barrier on that side (one or two
+              barriers); "Vanilla" ignores them, "American" needs both 0
+    rebate    "Barrier": paid when the spot touches a barrier; "KnockIn": paid
+              at maturity if no barrier was touched; "American": must be 0
     accuracy  None for the default target (an absolute error of 1e-5 x spot);
               a number: the absolute price error asked for, in currency;
               three whole numbers (variance intervals, log-spot intervals,

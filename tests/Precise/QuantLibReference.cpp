@@ -5,7 +5,9 @@
 #include <ql/experimental/barrieroption/analyticdoublebarrierbinaryengine.hpp>
 #include <ql/experimental/barrieroption/analyticdoublebarrierengine.hpp>
 #include <ql/experimental/barrieroption/doublebarrieroption.hpp>
+#include <ql/instruments/barrieroption.hpp>
 #include <ql/instruments/payoffs.hpp>
+#include <ql/pricingengines/barrier/analyticbarrierengine.hpp>
 #include <ql/instruments/vanillaoption.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
 #include <ql/pricingengines/vanilla/analytichestonengine.hpp>
@@ -108,6 +110,17 @@ double blackDoubleNoTouch(const ModelCase& m, double vol, double lower, double u
                                  ql::ext::make_shared<ql::CashOrNothingPayoff>(ql::Option::Call, 0.0, 1.0),
                                  ql::ext::make_shared<ql::EuropeanExercise>(end));
   option.setPricingEngine(ql::ext::make_shared<ql::AnalyticDoubleBarrierBinaryEngine>(blackProcess(m, vol)));
+  return option.NPV();
+}
+
+double blackSingleBarrier(const ModelCase& m, double vol, double strike, bool put, SingleBarrier type, double barrier,
+                          double rebate) {
+  const ql::Date end = expiry(m.maturity);
+  const ql::Barrier::Type kinds[] = {ql::Barrier::DownOut, ql::Barrier::UpOut, ql::Barrier::DownIn, ql::Barrier::UpIn};
+  ql::BarrierOption option(kinds[static_cast<int>(type)], barrier, rebate,
+                           ql::ext::make_shared<ql::PlainVanillaPayoff>(put ? ql::Option::Put : ql::Option::Call, strike),
+                           ql::ext::make_shared<ql::EuropeanExercise>(end));
+  option.setPricingEngine(ql::ext::make_shared<ql::AnalyticBarrierEngine>(blackProcess(m, vol)));
   return option.NPV();
 }
 

@@ -28,4 +28,10 @@ AnalyticGreeks hestonAnalyticGreeks(const ModelCase& m, double strike, bool put)
 double blackDoubleKnockOut(const ModelCase& m, double vol, double strike, bool put, double lower, double upper);
 double blackDoubleNoTouch(const ModelCase& m, double vol, double lower, double upper);
 
+// The single barriers of the analytic Black-Scholes engine; the rebate is paid
+// at the hit for a knock-out, at maturity for a knock-in never touched.
+enum class SingleBarrier { downOut, upOut, downIn, upIn };
+double blackSingleBarrier(const ModelCase& m, double vol, double strike, bool put, SingleBarrier type, double barrier,
+                          double rebate);
+
 }  // namespace Tarvik

@@ -217,7 +217,6 @@ const Case cases[] = {
     {"Vanilla", Argument::strike, 0, rangeCell(2, 1), "strike is a range of 2 x 1 cells, not one number"},
     {"Vanilla", Argument::strike, 0, rangeCell(1, 1), nullptr},
     {"Vanilla", Argument::strike, 0, textCell(" 100"), nullptr},
-    {"Barrier", Argument::lowerBarrier, 0, blankCell(), "lower barrier is blank"},
     {"DNT", Argument::lowerBarrier, 0, logicalCell(false), "lower barrier is the logical value FALSE, not a number"},
     {"Barrier", Argument::upperBarrier, 0, errorCell(xlerrNA), "upper barrier holds the error #N/A"},
     {"DNT", Argument::upperBarrier, 0, rangeCell(1, 3), "upper barrier is a range of 1 x 3 cells, not one number"},
@@ -228,15 +227,15 @@ const Case cases[] = {
     {"Vanilla", Argument::rebate, 0, omittedCell(), nullptr},
     {"DNT", Argument::rebate, 0, blankCell(), nullptr},
     // The product: its name's own text for a text, else what the cell holds.
-    {"Vanilla", Argument::product, 0, textCell("vanilla"), "unknown product \"vanilla\": use \"Vanilla\", \"Barrier\" or \"DNT\""},
-    {"Vanilla", Argument::product, 0, numberCell(5), "product is the number 5, not a name: use \"Vanilla\", \"Barrier\" or \"DNT\""},
-    {"Vanilla", Argument::product, 0, blankCell(), "product is blank: use \"Vanilla\", \"Barrier\" or \"DNT\""},
-    {"Vanilla", Argument::product, 0, omittedCell(), "product is omitted: use \"Vanilla\", \"Barrier\" or \"DNT\""},
-    {"Vanilla", Argument::product, 0, errorCell(xlerrNA), "product holds the error #N/A: use \"Vanilla\", \"Barrier\" or \"DNT\""},
+    {"Vanilla", Argument::product, 0, textCell("vanilla"), "unknown product \"vanilla\": use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
+    {"Vanilla", Argument::product, 0, numberCell(5), "product is the number 5, not a name: use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
+    {"Vanilla", Argument::product, 0, blankCell(), "product is blank: use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
+    {"Vanilla", Argument::product, 0, omittedCell(), "product is omitted: use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
+    {"Vanilla", Argument::product, 0, errorCell(xlerrNA), "product holds the error #N/A: use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
     {"Vanilla", Argument::product, 0, logicalCell(true),
-     "product is the logical value TRUE, not a name: use \"Vanilla\", \"Barrier\" or \"DNT\""},
+     "product is the logical value TRUE, not a name: use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
     {"Vanilla", Argument::product, 0, rangeCell(1, 2),
-     "product is a range of 1 x 2 cells, not one name: use \"Vanilla\", \"Barrier\" or \"DNT\""},
+     "product is a range of 1 x 2 cells, not one name: use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or \"Touch\""},
     // The method is a name or nothing; the accuracy here is a fixed grid, so "auto" is the scheme too.
     {"Vanilla", Argument::method, 0, blankCell(), nullptr},
     {"Vanilla", Argument::method, 0, textCell("auto"), nullptr},
@@ -286,6 +285,22 @@ TEST_F(ArgumentTexts, AnOmittedOrBlankRebateIsNone) {
   }
   // ... and differs from the sound call's rebate 0.5, so the cell was not ignored.
   EXPECT_NE(none.price, priceCase(zero, false).price);
+}
+
+// An omitted or blank barrier is none: the knock-out prices as with 0, a
+// single upper barrier, and not as the sound call's corridor.
+TEST_F(ArgumentTexts, AnOmittedOrBlankBarrierIsNone) {
+  for (const Argument side : {Argument::lowerBarrier, Argument::upperBarrier}) {
+    const Case zero{side == Argument::lowerBarrier ? "Barrier" : "KnockIn", side, 0, numberCell(0), nullptr};
+    const Shown none = priceCase(zero);
+    ASSERT_EQ(none.text, "");
+    for (const Cell& cell : {omittedCell(), blankCell()}) {
+      const Shown seen = priceCase({zero.product, side, 0, cell, nullptr});
+      EXPECT_EQ(seen.text, "");
+      EXPECT_EQ(seen.price, none.price);
+    }
+    EXPECT_NE(none.price, priceCase(zero, false).price);
+  }
 }
 
 // The arguments are read in their order: the first that fails is reported.

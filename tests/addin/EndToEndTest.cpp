@@ -293,23 +293,28 @@ TEST(AddinPriceWithGreeks, AFixedGridAndANumericTextAccuracy) {
 }
 
 // The product, model and contract are checked as X_Brantel checks them: the
-// same numbers fail with the same text.
+// same numbers fail with the same text, but where X_BrantelPrice takes more (its
+// products, 0 for no barrier) and says so.
 TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
   struct Case {
     const char* what;
     std::string product;
     std::string modelRange;
     std::string rest;
+    const char* ownText = nullptr;  // X_BrantelPrice's, from its start, where it differs
   };
   const Case cases[] = {
       {"one-cell model range", "Vanilla", "5", "1,100,0,0,0"},
       {"omitted model", "Vanilla", "", "1,100,0,0,0"},
-      {"unknown product", "Digital", model, "1,100,0,0,0"},
+      {"unknown product", "Digital", model, "1,100,0,0,0",
+       "Err: unknown product \"Digital\": use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or "
+       "\"Touch\" @ "},
       {"long product name", std::string(250, 'x'), model, "1,100,0,0,0"},
       {"negative strike", "Vanilla", model, "1,-5,0,0,0"},
       {"barriers the wrong way round", "Barrier", model, "1,100,120,80,0"},
       {"a negative volatility of the variance", "Vanilla", "{100;0.05;0;1;2;0.04;-0.3;-0.7;0.04}", "1,100,0,0,0"},
-      {"a negative lower barrier", "DNT", model, "1,100,-80,120,0"},
+      {"a negative lower barrier", "DNT", model, "1,100,-80,120,0",
+       "Err: lower barrier must be a positive number, or 0 or blank for none, got -80 @ "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -320,7 +325,12 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
     ASSERT_EQ(results.size(), 2u) << run.out;
     ASSERT_EQ(results[1]["type"], "text") << results[1].dump();
     EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
-    EXPECT_EQ(results[0]["value"], results[1]["value"]);
+    if (c.ownText == nullptr) {
+      EXPECT_EQ(results[0]["value"], results[1]["value"]);
+    } else {
+      EXPECT_EQ(results[0]["value"].get<std::string>().rfind(c.ownText, 0), 0u) << results[0]["value"];
+      EXPECT_NE(results[0]["value"], results[1]["value"]);
+    }
   }
 }
 

@@ -5,7 +5,7 @@ are labelled and hold the model's nine numbers and the four settings, each
 product sheet enters X_Brantel as an array formula over a range the size of the
 result table, and each such formula, with the cells it refers to written in as
 literals, prices through xlhost and the built add-in into a table of that size;
-the last sheet's X_BrantelPrice columns price into six cells each.
+the X_BrantelPrice sheets' columns price into six cells each.
 
     check_workbook.py WORKBOOK GENERATOR XLHOST ADDIN"""
 
@@ -148,7 +148,7 @@ def check_greeks(wb, ws, xlhost, addin):
             continue
         price, error = result["values"][0][0], result["values"][5][0]
         product = ws.cell(2, left).value
-        bound = 1 if product == "DNT" else ws.cell(4, left).value
+        bound = 1 if product in ("DNT", "Touch") else ws.cell(4, left).value
         check(0 < price < bound and 0 <= error <= 1e-3,
               "%s: %s gives price %r and error estimate %r" % (ws.title, formula, price, error))
         print("%s: %s -> price %.6g, error estimate %.2g" % (ws.title, formula, price, error))
@@ -163,14 +163,15 @@ def main():
         fresh = load_workbook(fresh_path)
     check(content(committed) == content(fresh),
           "%s is not what %s writes: run it and commit the file" % (workbook, generator))
-    check(committed.sheetnames == ["Inputs", "Vanilla", "Barrier", "DNT", "Price and greeks"],
+    check(committed.sheetnames == ["Inputs", "Vanilla", "Barrier", "DNT", "Price and greeks", "American and barriers"],
           "sheets: %r" % committed.sheetnames)
     settings = check_inputs(committed)
     if len(settings) == 4:
         for name in committed.sheetnames[1:4]:
             check_product(committed, committed[name], settings, xlhost, addin)
-    if "Price and greeks" in committed.sheetnames:
-        check_greeks(committed, committed["Price and greeks"], xlhost, addin)
+    for name in ("Price and greeks", "American and barriers"):
+        if name in committed.sheetnames:
+            check_greeks(committed, committed[name], xlhost, addin)
     for f in failures:
         print("FAILED:", f)
     return 1 if failures else 0

@@ -57,6 +57,11 @@ class BookRows(unittest.TestCase):
         trade("ko", "Barrier", strike=100, lower=80, upper=125, rebate=0.5, accuracy=GRID),
         trade("dnt", "DNT", DNT_MODEL, lower=80, upper=125, accuracy=GRID),
         trade("grid-2", accuracy="6;18;12"),
+        # The desk's products; an empty barrier cell is none on that side.
+        trade("american", "American", call_put=0, accuracy=GRID),
+        trade("up-and-out", "Barrier", upper=120, accuracy=GRID),
+        trade("down-and-in", "KnockIn", call_put=0, lower=85, rebate=1, accuracy=GRID),
+        trade("one-touch", "Touch", upper=120, accuracy=GRID),
     ]
     # (row, what its error_text holds)
     BAD = [
@@ -69,6 +74,8 @@ class BookRows(unittest.TestCase):
         (trade("empty", model=MODEL[:4] + [""] + MODEL[5:], accuracy=GRID), "kappa is empty"),
         (trade("cp", call_put="maybe", accuracy=GRID), "call_put must be a number"),
         (trade("acc", accuracy="fine"), "accuracy must be empty, a number or three whole numbers"),
+        (trade("wrong-side", "Barrier", lower=120, accuracy=GRID), "lower barrier 120 is above spot 100"),
+        (trade("american-barrier", "American", lower=80, accuracy=GRID), "an American has no barriers or rebate"),
     ]
 
     def test_each_row_once_in_order_bad_rows_with_their_texts(self):

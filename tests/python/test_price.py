@@ -3,6 +3,7 @@ differences, against the add-in's X_BrantelPrice cell, and its handling of threa
 the interpreter lock, Ctrl-C and arguments."""
 
 import _thread
+import math
 import threading
 import unittest
 
@@ -24,6 +25,38 @@ def reference_greeks(model, call_put, strike):
     day = 1 / 365
     theta = (p(bumped(3, maturity - day)) - mid) / day
     return mid, (up - down) / (2 * h), (up - 2 * mid + down) / h ** 2, vega, theta
+
+
+class DeskProducts(unittest.TestCase):
+    """The American and single-barrier products through brantel.price at the
+    default accuracy: the published Clarke-Parrott value, QuantLib's analytic
+    Heston European below the American, touch plus no-touch."""
+
+    def test_the_clarke_parrott_american_put(self):
+        model = [10, 0.1, 0, 0.25, 5, 0.16, 0.9, 0.1, 0.0625]
+        r = brantel.price("American", model, 0, 10)
+        self.assertAlmostEqual(r.price, 0.520030, delta=1e-4)
+        self.assertLessEqual(r.error, 1e-4)
+        self.assertLess(r.delta, 0)
+        self.assertIsNotNone(r.grid)
+
+    def test_american_above_european_and_the_call_without_dividend(self):
+        put = brantel.price("American", MODEL, 0, 100)
+        self.assertGreater(put.price, heston_price(MODEL, 0, 100) + 1e-2)
+        self.assertAlmostEqual(brantel.price("American", MODEL, 1, 100).price, heston_price(MODEL, 1, 100), delta=1e-3)
+
+    def test_touch_and_no_touch_add_up_to_the_discount_factor(self):
+        touch = brantel.price("Touch", MODEL, 1, 100, upper=120)
+        no_touch = brantel.price("DNT", MODEL, 1, 100, upper=120)
+        self.assertAlmostEqual(touch.price + no_touch.price, math.exp(-MODEL[1] * MODEL[3]), delta=1e-12)
+        self.assertGreater(touch.price, 0.1)
+
+    def test_the_formula_has_none_of_them(self):
+        for product, lower, upper in [("American", 0, 0), ("Barrier", 0, 120), ("KnockIn", 80, 0), ("Touch", 0, 120)]:
+            with self.subTest(product=product):
+                with self.assertRaises(ValueError) as raised:
+                    brantel.price(product, MODEL, 1, 100, lower, upper, method="analytic")
+                self.assertIn('has no formula here', str(raised.exception))
 
 
 class PriceAgainstQuantLib(unittest.TestCase):

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "RequestFixture.h"
+#include "products/AmericanVanilla.h"
 #include "products/DoubleNoTouch.h"
 #include "products/HestonParams.h"
+#include "products/KnockIn.h"
+#include "products/Touch.h"
 #include "request/PriceBounds.h"
 #include "request/PriceWithGreeksRequest.h"
 
@@ -39,12 +42,26 @@ Expected expectedBounds(const BoundCase& c) {
     return c.callPut == 1 ? Expected{std::max(0.0, spotForward - strikeForward), spotForward}
                           : Expected{std::max(0.0, strikeForward - spotForward), strikeForward};
   }
-  if (product == "DNT") {
+  if (product == "DNT" || product == "Touch") {
     return {0.0, discount};
   }
+  const double vanillaMost = c.callPut == 1 ? spotForward : strikeForward;
+  if (product == "KnockIn") {
+    // The vanilla's payoff if touched, else the rebate at maturity.
+    return {std::min(0.0, c.rebate * discount), vanillaMost + std::max(0.0, c.rebate * discount)};
+  }
+  if (product == "American") {
+    const double now = c.callPut == 1 ? c.spot - c.strike : c.strike - c.spot;
+    const double european = c.callPut == 1 ? spotForward - strikeForward : strikeForward - spotForward;
+    const double most = c.callPut == 1 ? c.spot * std::max(1.0, std::exp(-c.dividend * c.maturity))
+                                       : c.strike * std::max(1.0, discount);
+    return {std::max({0.0, now, european}), most};
+  }
+  // No upper barrier pays at most the vanilla, no lower one K - 0.
+  const double upper = c.upper > 0 ? c.upper : HUGE_VAL;
   // The rebate is worth its amount discounted from the hit, some time in [0, T].
   const double rebateMost = c.rebate * std::max(1.0, discount);
-  const double payoffMost = c.callPut == 1 ? std::min(std::max(c.upper - c.strike, 0.0) * discount, spotForward)
+  const double payoffMost = c.callPut == 1 ? std::min(std::max(upper - c.strike, 0.0) * discount, spotForward)
                                            : std::max(c.strike - c.lower, 0.0) * discount;
   return {std::min(0.0, rebateMost), payoffMost + std::max(0.0, rebateMost)};
 }
@@ -66,6 +83,17 @@ const std::vector<BoundCase> boundCases = {
     {"knock-out put, r < 0, rebate", "Barrier", 0, 100, 80, 120, 1, 100, -0.02, 0, 1},
     {"no-touch", "DNT", 1, 100, 80, 120, 0, 100, 0.05, 0, 1},
     {"no-touch, r < 0", "DNT", 1, 100, 90, 115, 0, 95, -0.01, 0.03, 0.5},
+    {"up-and-out call", "Barrier", 1, 100, 0, 130, 0, 100, 0.05, 0, 1},
+    {"down-and-out put, rebate", "Barrier", 0, 100, 80, 0, 1.5, 100, 0.05, 0, 1},
+    {"down-and-out call", "Barrier", 1, 100, 85, 0, 0, 100, 0.03, 0.01, 1},
+    {"single no-touch", "DNT", 1, 100, 0, 125, 0, 100, 0.05, 0, 1},
+    {"knock-in call, rebate", "KnockIn", 1, 100, 0, 120, 2, 100, 0.05, 0, 1},
+    {"knock-in put, negative rebate", "KnockIn", 0, 100, 80, 120, -1, 100, 0.03, 0.01, 1},
+    {"one-touch", "Touch", 1, 100, 0, 120, 0, 100, 0.05, 0, 1},
+    {"double touch, r < 0", "Touch", 1, 100, 90, 115, 0, 95, -0.01, 0.03, 0.5},
+    {"American put in the money", "American", 0, 110, 0, 0, 0, 100, 0.05, 0, 1},
+    {"American call, q > r", "American", 1, 90, 0, 0, 0, 100, 0.03, 0.06, 1},
+    {"American put, r < 0", "American", 0, 100, 0, 0, 0, 100, -0.01, 0, 1},
 };
 
 PriceAndGreeks priced(const BoundCase& c, const char* method) {
@@ -84,12 +112,19 @@ TEST(ValueRange, EveryProductsBoundsFromItsPayoff) {
     const std::string product = c.product;
     const std::int32_t isPut = c.callPut == 1 ? 0 : 1;
     ValueRange range{};
+    const double upper = c.upper > 0 ? c.upper : HUGE_VAL;
     if (product == "Vanilla") {
       range = valueRange(EuropeanVanilla(c.maturity, c.strike, isPut), params);
+    } else if (product == "American") {
+      range = valueRange(AmericanVanilla(c.maturity, c.strike, isPut), params);
     } else if (product == "Barrier") {
-      range = valueRange(DoubleBarrier(c.maturity, c.strike, isPut, c.lower, c.upper, c.rebate), params);
+      range = valueRange(DoubleBarrier(c.maturity, c.strike, isPut, c.lower, upper, c.rebate), params);
+    } else if (product == "KnockIn") {
+      range = valueRange(KnockIn(c.maturity, c.strike, isPut, c.lower, upper, c.rebate), params);
+    } else if (product == "Touch") {
+      range = valueRange(Touch(c.maturity, c.strike, c.lower, upper), params);
     } else {
-      range = valueRange(DoubleNoTouch(c.maturity, c.strike, isPut, c.lower, c.upper), params);
+      range = valueRange(DoubleNoTouch(c.maturity, c.strike, isPut, c.lower, upper), params);
     }
     const Expected e = expectedBounds(c);
     EXPECT_NEAR(range.lower.value, e.lower, 1e-13 * std::max(1.0, e.upper)) << c.what;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "products/Product.h"
+
+namespace Tarvik {
+
+// Which log-spot edges of a product are barriers. A knock-out, no-touch,
+// knock-in or touch holds a lower barrier when lowerBarrier > 0 and an upper one
+// when upperBarrier is finite (a single barrier keeps 0 or infinity on the
+// other side); a vanilla or an American has none.
+struct BarrierSides {
+  bool lower = false;
+  bool upper = false;
+};
+
+BarrierSides barrierSides(const Product& product);
+
+// A vanilla or an American: far-field values on both log-spot edges and the
+// far-field flux on the highest-variance edge.
+bool hasVanillaEdges(const Product& product);
+
+}  // namespace Tarvik
