@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 
+#include "CellAnswer.h"
 #include "CellReading.h"
 #include "QuoteReading.h"
 #include "WorksheetConversions.h"
@@ -17,28 +18,20 @@ using pontix::v0_1_0::xlOperand;
 
 PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelCalibrate(const xlOperand* spot, const xlOperand* quotes,
                                                           const xlOperand* start) {
-  return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
-    try {
-      const double s = brantel::readNumber(spot, "spot");
-      const std::vector<Tarvik::MarketQuote> q = brantel::readQuotes(quotes);
-      const std::optional<Tarvik::HestonNumbers> first = brantel::readStart(start);
-      const Tarvik::CalibrationResult fit =
-          Tarvik::calibrateHeston(s, q, first, [] { return pontix::v0_1_0::abortRequested(); });
-      const Tarvik::MatrixPtr column = Tarvik::makeMatrix(10, 1);
-      for (std::size_t k = 0; k < 5; ++k) (*column)(k, 0) = fit.model[k];
-      (*column)(5, 0) = fit.rmse;
-      (*column)(6, 0) = fit.maxError;
-      (*column)(7, 0) = static_cast<double>(fit.quotes);
-      (*column)(8, 0) = fit.iterations;
-      (*column)(9, 0) = fit.feller;
-      return brantel::returnMatrix(column);
-    } catch (const std::bad_alloc&) {
-      return pontix::v0_1_0::returnText("the calibration did not fit in memory: give fewer quotes");
-    } catch (const std::exception& failure) {
-      return pontix::v0_1_0::returnText(failure.what());
-    } catch (...) {
-      return pontix::v0_1_0::returnText("unknown error ...");
-    }
+  return brantel::answerInCell("the calibration did not fit in memory: give fewer quotes", [&]() -> xlOper4* {
+    const double s = brantel::readNumber(spot, "spot");
+    const std::vector<Tarvik::MarketQuote> q = brantel::readQuotes(quotes);
+    const std::optional<Tarvik::HestonNumbers> first = brantel::readStart(start);
+    const Tarvik::CalibrationResult fit =
+        Tarvik::calibrateHeston(s, q, first, [] { return pontix::v0_1_0::abortRequested(); });
+    const Tarvik::MatrixPtr column = Tarvik::makeMatrix(10, 1);
+    for (std::size_t k = 0; k < 5; ++k) (*column)(k, 0) = fit.model[k];
+    (*column)(5, 0) = fit.rmse;
+    (*column)(6, 0) = fit.maxError;
+    (*column)(7, 0) = static_cast<double>(fit.quotes);
+    (*column)(8, 0) = fit.iterations;
+    (*column)(9, 0) = fit.feller;
+    return brantel::returnMatrix(column);
   });
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 
+#include "CellAnswer.h"
 #include "CellReading.h"
 #include "pontix/pontix.h"
 #include "request/ImpliedVolRequest.h"
@@ -52,15 +53,9 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelImpliedVol(const xlOperand* pric
                                                            const xlOperand* rate, const xlOperand* dividend,
                                                            const xlOperand* maturity, const xlOperand* callPut,
                                                            const xlOperand* strike) {
-  return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
-    try {
-      const CellArguments arguments(price, spot, rate, dividend, maturity, callPut, strike);
-      return pontix::v0_1_0::returnValue(xlOper4(Tarvik::impliedVolRequest(arguments)));
-    } catch (const std::exception& failure) {
-      return pontix::v0_1_0::returnText(failure.what());
-    } catch (...) {
-      return pontix::v0_1_0::returnText("unknown error ...");
-    }
+  return brantel::answerInCell(nullptr, [&]() -> xlOper4* {
+    const CellArguments arguments(price, spot, rate, dividend, maturity, callPut, strike);
+    return pontix::v0_1_0::returnValue(xlOper4(Tarvik::impliedVolRequest(arguments)));
   });
 }
 

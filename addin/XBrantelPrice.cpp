@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "CellAnswer.h"
 #include "CellReading.h"
 #include "WorksheetConversions.h"
 #include "pontix/pontix.h"
@@ -81,28 +82,20 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, 
                                                       const xlOperand* strike, const xlOperand* lowerBarrier,
                                                       const xlOperand* upperBarrier, const xlOperand* rebate,
                                                       const xlOperand* method) {
-  return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
-    try {
-      const CellArguments arguments(product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate,
-                                      method);
-      const Tarvik::PriceAndGreeks result =
-          Tarvik::priceWithGreeksRequest(arguments, &pontix::v0_1_0::abortRequested);
-      // A column, so that a one-cell formula shows the price.
-      const Tarvik::MatrixPtr column = Tarvik::makeMatrix(6, 1);
-      (*column)(0, 0) = result.price;
-      (*column)(1, 0) = result.delta;
-      (*column)(2, 0) = result.gamma;
-      (*column)(3, 0) = result.vega;
-      (*column)(4, 0) = result.theta;
-      (*column)(5, 0) = result.error;
-      return brantel::returnMatrix(column);
-    } catch (const std::bad_alloc&) {
-      return pontix::v0_1_0::returnText("the pricing did not fit in memory: ask for less accuracy or a smaller grid");
-    } catch (const std::exception& failure) {
-      return pontix::v0_1_0::returnText(failure.what());
-    } catch (...) {
-      return pontix::v0_1_0::returnText("unknown error ...");
-    }
+  return brantel::answerInCell("the pricing did not fit in memory: ask for less accuracy or a smaller grid", [&]() -> xlOper4* {
+    const CellArguments arguments(product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate,
+                                    method);
+    const Tarvik::PriceAndGreeks result =
+        Tarvik::priceWithGreeksRequest(arguments, &pontix::v0_1_0::abortRequested);
+    // A column, so that a one-cell formula shows the price.
+    const Tarvik::MatrixPtr column = Tarvik::makeMatrix(6, 1);
+    (*column)(0, 0) = result.price;
+    (*column)(1, 0) = result.delta;
+    (*column)(2, 0) = result.gamma;
+    (*column)(3, 0) = result.vega;
+    (*column)(4, 0) = result.theta;
+    (*column)(5, 0) = result.error;
+    return brantel::returnMatrix(column);
   });
 }
 

@@ -4,9 +4,6 @@
 #include "Analytic/NormalisedBlack.h"
 #include "VecMat/ErrorText.h"
 
-#include <boost/math/quadrature/gauss.hpp>
-#include <boost/math/quadrature/gauss_kronrod.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -22,32 +19,6 @@ constexpr int maxNewPanels = 200;
 constexpr double absoluteTolerance = 1e-15;
 
 bool finite(double v) { return std::isfinite(v); }
-
-// Kronrod abscissae on [0, 1] with their weights, and the Gauss weight of those that are Gauss nodes.
-struct Rule {
-  std::array<double, (HestonSlice::panelNodes + 1) / 2> abscissa{}, kronrod{}, gauss{};
-};
-
-const Rule& rule() {
-  static const Rule r = [] {
-    Rule out;
-    const auto& xk = boost::math::quadrature::gauss_kronrod<double, HestonSlice::panelNodes>::abscissa();
-    const auto& wk = boost::math::quadrature::gauss_kronrod<double, HestonSlice::panelNodes>::weights();
-    const auto& xg = boost::math::quadrature::gauss<double, (HestonSlice::panelNodes - 1) / 2>::abscissa();
-    const auto& wg = boost::math::quadrature::gauss<double, (HestonSlice::panelNodes - 1) / 2>::weights();
-    for (std::size_t i = 0; i < out.abscissa.size(); ++i) {
-      out.abscissa[i] = xk[i];
-      out.kronrod[i] = wk[i];
-      for (std::size_t j = 0; j < xg.size(); ++j) {
-        if (std::fabs(xg[j] - xk[i]) < 1e-14) {
-          out.gauss[i] = wg[j];
-        }
-      }
-    }
-    return out;
-  }();
-  return r;
-}
 
 }  // namespace
 
@@ -113,17 +84,8 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
 }
 
 HestonSlice::Panel HestonSlice::makePanel(double lo, double hi) {
-  const Rule& r = rule();
-  const double centre = 0.5 * (lo + hi);
-  const double halfWidth = 0.5 * (hi - lo);
   Panel p{lo, hi, {}};
-  p.nodes[0] = makeNode(centre, halfWidth * r.kronrod[0], halfWidth * r.gauss[0]);
-  for (std::size_t i = 1; i < r.abscissa.size(); ++i) {
-    const double kw = halfWidth * r.kronrod[i];
-    const double gw = halfWidth * r.gauss[i];
-    p.nodes[2 * i - 1] = makeNode(centre - halfWidth * r.abscissa[i], kw, gw);
-    p.nodes[2 * i] = makeNode(centre + halfWidth * r.abscissa[i], kw, gw);
-  }
+  placeKronrodNodes(p.nodes, lo, hi, [this](double t, double kw, double gw) { return makeNode(t, kw, gw); });
   return p;
 }
 

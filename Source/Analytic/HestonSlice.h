@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Analytic/HestonCharacteristic.h"
+#include "Analytic/KronrodPanel.h"
 #include "products/HestonParams.h"
 
 #include <array>
@@ -33,7 +34,7 @@ struct HestonAnalyticPrice {
 // threads (price refines the panels); one object per thread.
 class HestonSlice {
  public:
-  static constexpr int panelNodes = 61;  // Gauss-Kronrod 30/61 points a panel
+  static constexpr int panelNodes = kronrodPanelNodes;
 
   // Throws std::runtime_error for a model outside its range: spot > 0, maturity
   // > 0, κ > 0, θ ≥ 0, σ ≥ 0, ρ in [-1, 1], v0 ≥ 0, rates finite. tolerance is

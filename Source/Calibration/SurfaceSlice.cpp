@@ -3,9 +3,6 @@
 #include "Analytic/NormalisedBlack.h"
 #include "Calibration/HestonCfGradient.h"
 
-#include <boost/math/quadrature/gauss.hpp>
-#include <boost/math/quadrature/gauss_kronrod.hpp>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -16,34 +13,8 @@ namespace Tarvik {
 namespace {
 
 using Complex = std::complex<double>;
-constexpr int nodesOfRule = 61;
 constexpr int maxBisections = 300;
 constexpr double absoluteTolerance = 1e-15;
-
-// Kronrod abscissae on [-1, 1] (the non-negative half) with their weights, and
-// the Gauss weight of those that are Gauss nodes (0 for the others).
-struct Rule {
-  std::array<double, (nodesOfRule + 1) / 2> abscissa{}, kronrod{}, gauss{};
-};
-
-const Rule& rule() {
-  static const Rule r = [] {
-    Rule out;
-    const auto& xk = boost::math::quadrature::gauss_kronrod<double, nodesOfRule>::abscissa();
-    const auto& wk = boost::math::quadrature::gauss_kronrod<double, nodesOfRule>::weights();
-    const auto& xg = boost::math::quadrature::gauss<double, (nodesOfRule - 1) / 2>::abscissa();
-    const auto& wg = boost::math::quadrature::gauss<double, (nodesOfRule - 1) / 2>::weights();
-    for (std::size_t i = 0; i < out.abscissa.size(); ++i) {
-      out.abscissa[i] = xk[i];
-      out.kronrod[i] = wk[i];
-      for (std::size_t j = 0; j < xg.size(); ++j) {
-        if (std::fabs(xg[j] - xk[i]) < 1e-14) out.gauss[i] = wg[j];
-      }
-    }
-    return out;
-  }();
-  return r;
-}
 
 }  // namespace
 
@@ -57,9 +28,6 @@ SurfaceSlice::SurfaceSlice(double spot, double maturity, double rate, double div
 
 SurfaceSlice::Panel SurfaceSlice::makePanel(double lo, double hi, const HestonNumbers& model,
                                             const std::array<double, 5>& varianceSlope) {
-  const Rule& r = rule();
-  const double centre = 0.5 * (lo + hi);
-  const double halfWidth = 0.5 * (hi - lo);
   const HestonCfModel cf{model[0], model[1], model[2], model[3], model[4], maturity_};
   Panel p{lo, hi, {}};
   auto node = [&](double t, double kw, double gw) {
@@ -75,13 +43,7 @@ SurfaceSlice::Panel SurfaceSlice::makePanel(double lo, double hi, const HestonNu
     }
     return n;
   };
-  p.nodes[0] = node(centre, halfWidth * r.kronrod[0], halfWidth * r.gauss[0]);
-  for (std::size_t i = 1; i < r.abscissa.size(); ++i) {
-    const double kw = halfWidth * r.kronrod[i];
-    const double gw = halfWidth * r.gauss[i];
-    p.nodes[2 * i - 1] = node(centre - halfWidth * r.abscissa[i], kw, gw);
-    p.nodes[2 * i] = node(centre + halfWidth * r.abscissa[i], kw, gw);
-  }
+  placeKronrodNodes(p.nodes, lo, hi, node);
   return p;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Analytic/KronrodPanel.h"
+
 #include <array>
 #include <complex>
 #include <vector>
@@ -39,7 +41,7 @@ class SurfaceSlice {
   int evaluations() const { return evaluations_; }
 
  private:
-  static constexpr int panelNodes = 61;
+  static constexpr int panelNodes = kronrodPanelNodes;
   struct Node {
     double u, kronrodWeight, gaussWeight, weightOverJacobian;
     std::complex<double> price;                   // (ψ - ψ_BS)/a
