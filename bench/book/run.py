@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """The book benchmark: a book of mixed trades (make_book.py) priced by
-python3 -m brantel.book in this process on one core and on all cores, and on
-local Dask clusters of 2, 4 and all workers; trades per second and the scaling
-against one core, written as a Markdown table. Every configuration must give
-exactly the same results for the trades they share.
+python3 -m brantel.book on N threads of one process and on a local Dask cluster
+of N workers, for each N, one right after the other so that the machine's load
+falls on both alike; trades per second, the cluster against the threads, and the
+scaling against one thread. Every run must give exactly the same rows. Then the
+peak memory of the command for a large book of cheap trades, against a small one.
 
-    PYTHONPATH=build/python bench/book/run.py [--trades 10000] [--single-core-trades N]
-        [--workers 2,4,15] [--results bench/results/book.md]"""
+    PYTHONPATH=build/python bench/book/run.py [--trades 10000] [--counts 1,2,4,8,15]
+        [--sample-trades 2000 --sample-below 8] [--memory-rows 100000]
+        [--results bench/results/book.md]"""
 
 import argparse
 import csv
@@ -35,15 +37,21 @@ def cpu_name():
     return platform.processor() or "unknown CPU"
 
 
-def price(book, out, arguments):
-    """Wall-clock seconds of one run of the book pricer, start-up of its cluster included."""
+def run(book, out, arguments):
+    """(wall-clock seconds, peak resident memory in MB, load before, load after) of one
+    run of the book pricer, start-up of its cluster included; the memory is that of
+    the command's own process (a cluster's workers are other processes)."""
+    load = os.getloadavg()[0]
     begin = time.perf_counter()
-    done = subprocess.run([sys.executable, "-m", "brantel.book", str(book), "-o", str(out), "--quiet", *arguments],
-                          capture_output=True, text=True)
+    process = subprocess.Popen([sys.executable, "-m", "brantel.book", str(book), "-o", str(out), "--quiet",
+                                *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    errors = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
     seconds = time.perf_counter() - begin
-    if done.returncode != 0:
-        raise SystemExit("brantel.book %s failed: %s" % (" ".join(arguments), done.stderr))
-    return seconds
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise SystemExit("brantel.book %s failed (%d): %s" % (" ".join(arguments), process.returncode, errors))
+    return seconds, usage.ru_maxrss / 1024, load, os.getloadavg()[0]
 
 
 def rows(path):
@@ -51,73 +59,113 @@ def rows(path):
         return list(csv.DictReader(f))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--trades", type=int, default=10000, help="trades of the book (default 10000)")
-    parser.add_argument("--single-core-trades", type=int,
-                        help="the first N trades alone for the one-core run (default: the whole book)")
-    parser.add_argument("--workers", default="2,4,%d" % cores(), help="cluster sizes, comma-separated")
-    parser.add_argument("--results", type=Path, default=Path(__file__).resolve().parents[1] / "results" / "book.md")
-    options = parser.parse_args()
-    single = min(options.single_core_trades or options.trades, options.trades)
+def speed(options, scratch, lines):
+    counts = [int(n) for n in options.counts.split(",")]
+    books = {}
 
-    with tempfile.TemporaryDirectory(prefix="brantel-book-bench-") as scratch:
-        scratch = Path(scratch)
-        book, small, tiny = scratch / "book.csv", scratch / "single.csv", scratch / "one.csv"
-        make_book.write(book, options.trades)
-        make_book.write(small, single)
-        make_book.write(tiny, 1)
-        load_before = os.getloadavg()
-        runs = [("in-process, 1 thread", small, ["--threads", "1"], single),
-                ("in-process, %d threads (all cores)" % cores(), book, [], options.trades)]
-        runs += [("local Dask cluster, %s workers" % n, book, ["--workers", n], options.trades)
-                 for n in options.workers.split(",")]
-        table, outputs = [], []
-        for name, path, arguments, count in runs:
-            out = scratch / ("out%d.csv" % len(outputs))
-            seconds = price(path, out, arguments)
-            # What the run costs before its first trade: interpreter, import, cluster start.
-            overhead = price(tiny, scratch / "tiny.csv", arguments)
+    def book_of(size):
+        if size not in books:
+            books[size] = scratch / ("book%d.csv" % size)
+            make_book.write(books[size], size)
+        return books[size]
+
+    table, outputs = [], []
+    for n in counts:
+        size = options.sample_trades if n < options.sample_below else options.trades
+        for name, arguments in (("%d threads" % n, ["--threads", str(n)]), ("%d workers" % n, ["--workers", str(n)])):
+            out = scratch / ("out-%d-%s.csv" % (n, arguments[0][2:]))
+            seconds, _, before, after = run(book_of(size), out, arguments)
             outputs.append(rows(out))
-            table.append((name, count, seconds, overhead))
-            print("%-40s %6d trades %8.1f s  %7.2f trades/s  (fixed cost %.1f s)" %
-                  (name, count, seconds, count / seconds, overhead), file=sys.stderr)
-        load_after = os.getloadavg()
-
+            table.append((n, name, size, seconds, before, after))
+            print("%-12s %6d trades %8.1f s %8.2f trades/s  load %.1f -> %.1f" %
+                  (name, size, seconds, size / seconds, before, after), file=sys.stderr, flush=True)
     for other in outputs[1:]:
         shared = min(len(other), len(outputs[0]))
         if other[:shared] != outputs[0][:shared]:
             raise SystemExit("the configurations disagree on the results")
-    failed = sum(1 for r in outputs[1] if r["error_text"])
-    base = table[0][1] / table[0][2]
-    lines = [
-        "# Book pricing: trades per second",
+    failed = sum(1 for r in max(outputs, key=len) if r["error_text"])
+    one = [t for t in table if t[1] == "1 threads"]
+    base = one[0][2] / one[0][3] if one else None
+    sampled = sorted({n for n, *_ in table if n < options.sample_below})
+    lines += [
+        "## Throughput: a local cluster against threads of one process",
         "",
-        "`bench/book/run.py --trades %d%s --workers %s`: a book of %d mixed trades (bench/book/make_book.py: half"
-        % (options.trades, " --single-core-trades %d" % single if single != options.trades else "",
-           options.workers, options.trades),
+        "`bench/book/run.py --trades %d --counts %s%s`: a book of mixed trades (bench/book/make_book.py: half"
+        % (options.trades, options.counts, " --sample-trades %d --sample-below %d" %
+           (options.sample_trades, options.sample_below) if sampled else ""),
         "European vanillas, a quarter double knock-outs, a quarter double no-touches, over a spread of terms and",
-        "Heston parameters), every trade at the default accuracy, priced by `python3 -m brantel.book`. Wall-clock",
-        "time of the whole command, from the interpreter's start to the results file, cluster start-up included;",
-        "the fixed cost is the same command for a book of one trade.",
+        "Heston parameters), every trade at the default accuracy, priced by `python3 -m brantel.book` with",
+        "`--threads N` and with `--workers N` (a local cluster of N worker processes of one thread), one run",
+        "right after the other. Wall-clock time of the whole command, from the interpreter's start to the",
+        "results file, cluster start-up included. %s" % (
+            "The counts below %d priced the first %d trades of the book only (the whole book at one thread takes "
+            "about half an hour); the others the whole book of %d." % (options.sample_below, options.sample_trades,
+                                                                       options.trades) if sampled else
+            "Every run priced the whole book of %d trades." % options.trades),
         "",
-        "Machine: %s, %d cores; %s. Load average (1 min) %.1f before and %.1f after the runs%s." % (
-            cpu_name(), cores(), platform.platform(), load_before[0], load_after[0],
-            " (other work was running)" if max(load_before[0], load_after[0]) > 1.0 else ""),
+        "Machine: %s, %d cores; %s. Other work shared the machine: the load average (1 min, from `uptime`) is "
+        "given before and after each run." % (cpu_name(), cores(), platform.platform()),
         "",
-        "| configuration | trades | seconds | trades per second | against 1 thread | fixed cost (s) |",
-        "|---|---|---|---|---|---|",
+        "| N | where | trades | seconds | trades per second | cluster / threads | against 1 thread | load |",
+        "|---|---|---|---|---|---|---|---|",
     ]
-    for name, count, seconds, overhead in table:
-        lines.append("| %s | %d | %.1f | %.2f | %.2f× | %.1f |" % (name, count, seconds, count / seconds,
-                                                                    count / seconds / base, overhead))
-    best = max(count / seconds for _, count, seconds, _ in table)
-    lines += ["", "%d of the %d trades could not be priced (their error_text is in the results); every "
-              "configuration gave the same figures for every trade it shares with the others." %
-              (failed, options.trades),
-              "", "At these rates the full book of 10,000 trades takes %.1f h at one thread and %.0f min in the "
-              "fastest configuration; a million trades %.0f h and %.1f h." %
-              (10000 / base / 3600, 10000 / best / 60, 1e6 / base / 3600, 1e6 / best / 3600), ""]
+    for k, (n, name, size, seconds, before, after) in enumerate(table):
+        rate = size / seconds
+        ratio = "%.0f%%" % (100 * rate / (table[k - 1][2] / table[k - 1][3])) if "workers" in name else ""
+        lines.append("| %d | %s | %d | %.1f | %.2f | %s | %s | %.1f to %.1f |" % (
+            n, "threads" if "threads" in name else "cluster", size, seconds, rate, ratio,
+            "%.2f×" % (rate / base) if base else "", before, after))
+    lines += ["", "%d of the %d trades could not be priced (their error_text is in the results); every run gave "
+              "the same figures for every trade it shares with the others." % (failed, options.trades), ""]
+
+
+def peak_memory(options, scratch, lines):
+    table = []
+    for size in (options.memory_rows // 10, options.memory_rows):
+        book = scratch / ("cheap%d.csv" % size)
+        make_book.write(book, size, accuracy=options.memory_accuracy)
+        for name, arguments in (("in this process, %d threads" % cores(), []), ("local cluster, 4 workers",
+                                                                                ["--workers", "4"])):
+            seconds, peak, before, after = run(book, scratch / "cheap-out.csv", arguments)
+            table.append((size, name, seconds, peak, before, after))
+            print("%7d rows %-32s %7.1f s  peak %6.0f MB  load %.1f -> %.1f" % (size, name, seconds, peak, before,
+                                                                               after), file=sys.stderr, flush=True)
+    lines += [
+        "## Peak memory of a large book",
+        "",
+        "`bench/book/run.py --memory-rows %d`: books of %d and %d rows of the same mix, every trade on the fixed "
+        "grid %s (the memory of the book's rows is measured, not the pricing's), priced by `python3 -m "
+        "brantel.book`; the peak resident memory of the command's own process (`getrusage`'s maximum "
+        "resident set size; a cluster's workers are other processes)." % (
+            options.memory_rows, options.memory_rows // 10, options.memory_rows, options.memory_accuracy),
+        "",
+        "| rows | where | seconds | peak memory (MB) | load |",
+        "|---|---|---|---|---|",
+    ]
+    for size, name, seconds, peak, before, after in table:
+        lines.append("| %d | %s | %.1f | %.0f | %.1f to %.1f |" % (size, name, seconds, peak, before, after))
+    lines.append("")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--trades", type=int, default=10000, help="trades of the book (default 10000)")
+    parser.add_argument("--counts", default="1,2,4,8,%d" % cores(), help="thread and worker counts")
+    parser.add_argument("--sample-trades", type=int, default=2000,
+                        help="the first N trades alone for the counts below --sample-below")
+    parser.add_argument("--sample-below", type=int, default=0, help="counts below this price the sample only")
+    parser.add_argument("--memory-rows", type=int, default=100000, help="rows of the large book (0: no memory run)")
+    parser.add_argument("--memory-accuracy", default="4;12;8", help="the fixed grid of the memory run's trades")
+    parser.add_argument("--skip-speed", action="store_true", help="only the memory run")
+    parser.add_argument("--results", type=Path, default=Path(__file__).resolve().parents[1] / "results" / "book.md")
+    options = parser.parse_args()
+    lines = ["# Book pricing", ""]
+    with tempfile.TemporaryDirectory(prefix="brantel-book-bench-") as scratch:
+        scratch = Path(scratch)
+        if not options.skip_speed:
+            speed(options, scratch, lines)
+        if options.memory_rows:
+            peak_memory(options, scratch, lines)
     options.results.parent.mkdir(parents=True, exist_ok=True)
     options.results.write_text("\n".join(lines))
     print("\n".join(lines))

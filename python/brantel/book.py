@@ -171,10 +171,6 @@ def price_book(options, book, writer, total):
         pool.close(abandon=False)
 
 
-def open_output(path):
-    return open(path, "w", newline="", encoding="utf-8") if path else contextlib.nullcontext(sys.stdout)
-
-
 def main(argv=None):
     options = arguments(argv)
     try:
@@ -187,39 +183,26 @@ def main(argv=None):
     total = book.count * len(options.scenarios)
     where = options.output or "standard output"
     try:
-        output = open_output(options.output)
+        stream = open(options.output, "w", newline="", encoding="utf-8") if options.output else sys.stdout
     except OSError as e:
         print("brantel.book: cannot write %s: %s" % (where, e.strerror or e), file=sys.stderr)
         return 2
     signal.signal(signal.SIGTERM, stop_on)
     signal.signal(signal.SIGINT, stop_on)
-    status, reason = 0, None
-    with output as stream:
-        try:
-            writer = trades.ResultWriter(stream, any(options.scenarios))
-        except OSError as e:
-            print("brantel.book: cannot write %s: %s" % (where, e.strerror or e), file=sys.stderr)
-            return 2
-        try:
-            price_book(options, book, writer, total)
-        except (trades.BookError, execution.ClusterError, Stopped, Unreachable, OutputError) as e:
-            # A second signal must not cut the rows done short.
-            signal.signal(signal.SIGINT, signal.SIG_IGN)
-            signal.signal(signal.SIGTERM, signal.SIG_IGN)
-            if isinstance(e, Unreachable):
-                print("brantel.book: %s: %s" % (("cannot reach the Dask scheduler %s" % options.scheduler)
-                                                if options.scheduler else "cannot start a local Dask cluster",
-                                                e.args[0]), file=sys.stderr)
-                return 2
-            if isinstance(e, OutputError):
-                print("brantel.book: cannot write %s: %s" % (where, e), file=sys.stderr)
-                return 2
-            if isinstance(e, Stopped):
-                reason = "stopped by %s" % ("Ctrl-C" if e.signum == signal.SIGINT else "SIGTERM")
-                status = 128 + e.signum
-            else:  # a cluster that failed, or a book that changed while it was read
-                reason, status = str(e), 2 if isinstance(e, trades.BookError) else CLUSTER_FAILED
-            writer.flush_done()
+    try:
+        writer = trades.ResultWriter(stream, any(options.scenarios))
+        status, reason = priced(options, book, writer, total)
+        if stream is not sys.stdout:
+            stream.close()
+    except (OSError, OutputError) as e:
+        print("brantel.book: cannot write %s: %s" % (where, getattr(e, "strerror", None) or e), file=sys.stderr)
+        return 2
+    finally:
+        if stream is not sys.stdout:
+            with contextlib.suppress(OSError):
+                stream.close()  # after a failure to write: what is left cannot be written either
+    if status == 2 and reason is None:
+        return status
     if status:
         print("brantel.book: %s; %d of the %d rows are written to %s, in the book's order; the other %d are "
               "left out" % (reason, writer.written, total, where, total - writer.written), file=sys.stderr)
@@ -228,6 +211,34 @@ def main(argv=None):
         print("brantel.book: %d rows priced, %d could not be priced (see error_text)" %
               (writer.written - writer.failed, writer.failed), file=sys.stderr)
     return 0
+
+
+def priced(options, book, writer, total):
+    """(exit status, what stopped the book or None): prices the book into the writer;
+    on a failure, writes the rows done out of order too. Raises OutputError."""
+    try:
+        price_book(options, book, writer, total)
+        return 0, None
+    except Unreachable as e:
+        print("brantel.book: %s: %s" % (("cannot reach the Dask scheduler %s" % options.scheduler)
+                                        if options.scheduler else "cannot start a local Dask cluster", e.args[0]),
+              file=sys.stderr)
+        return 2, None
+    except Stopped as e:
+        status, reason = 128 + e.signum, "stopped by %s" % ("Ctrl-C" if e.signum == signal.SIGINT else "SIGTERM")
+    except trades.BookError as e:  # a book that changed while it was read
+        status, reason = 2, str(e)
+    except execution.ClusterError as e:
+        status, reason = CLUSTER_FAILED, str(e)
+    except OSError as e:  # from the cluster's connections; the output's failures are OutputError
+        if options.workers is None and not options.scheduler:
+            raise
+        status, reason = CLUSTER_FAILED, "the cluster failed: %s: %s" % (type(e).__name__, e)
+    # A second signal must not cut the rows done short.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    writer.flush_done()
+    return status, reason
 
 
 if __name__ == "__main__":
