@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
-#include <string>
-
-#include <boost/lexical_cast.hpp>
-
-#include "request/PriceWithGreeksRequest.h"
 
 namespace brantel {
 
@@ -54,30 +49,6 @@ Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range) {
 
 Tarvik::MatrixPtr toLeadingColumn(pontix::v0_1_0::DataRange range, std::size_t rows) {
   return leadingBlock(range, rows, 1);
-}
-
-Tarvik::MatrixPtr toAccuracy(const pontix::v0_1_0::xlOperand* accuracy) {
-  using namespace pontix::v0_1_0;
-  if (accuracy == nullptr || accuracy->xltype == xltypeMissing || accuracy->xltype == xltypeNil) {
-    return nullptr;
-  }
-  if (accuracy->isStringKind()) {
-    // As a range's text cell: a text that reads as a number is that number.
-    Tarvik::MatrixPtr single = Tarvik::makeMatrix(1, 1);
-    try {
-      (*single)(0, 0) = accuracy->castValue<double>();
-    } catch (const boost::bad_lexical_cast&) {
-      Tarvik::refuseAccuracy("a text");
-    }
-    return single;
-  }
-  if (accuracy->xltype == xltypeBool) {
-    Tarvik::refuseAccuracy("a logical value");
-  }
-  if (accuracy->xltype == xltypeErr) {
-    Tarvik::refuseAccuracy("an error value");
-  }
-  return toMatrix(DataRange{accuracy});
 }
 
 xlOper4* returnMatrix(const Tarvik::MatrixPtr& table) {

@@ -5,6 +5,9 @@
 
 namespace brantel {
 
+// X_Brantel's conversions, kept as they were: their texts are the kit's.
+// X_BrantelPrice reads its arguments with CellReading.h.
+
 // The numbers of a range argument: 0 × 0 when it is omitted, 1 × 1 for a single
 // value, else the range's shape. Cells convert as numbers; anything that is not
 // one raises the kit's refusal.
@@ -15,12 +18,6 @@ Tarvik::MatrixPtr toMatrix(pontix::v0_1_0::DataRange range);
 // the model and settings ranges. The other cells are not read, so a wider or
 // longer selection may hold anything there.
 Tarvik::MatrixPtr toLeadingColumn(pontix::v0_1_0::DataRange range, std::size_t rows);
-
-// The accuracy argument: null when it is omitted or a blank cell; a 1 × 1
-// matrix for a number or a text that reads as one; a range's numbers as
-// toMatrix reads them. A logical, an error value or another text is refused by
-// the pricing request's own text.
-Tarvik::MatrixPtr toAccuracy(const pontix::v0_1_0::xlOperand* accuracy);
 
 // The result slot holding the table as an array of numbers owned by the add-in,
 // released by xlAutoFree after the host has read it.

@@ -1,29 +1,82 @@
 // X_BrantelPrice: the worksheet function that prices an option to an accuracy
 // and returns its price, greeks and error estimate as a column of six numbers.
 // Registered for any thread: the call keeps everything on the calling thread,
-// and its result lives in that thread's result slot.
+// and its result lives in that thread's result slot. Every argument is a
+// value record, so that a cell of the wrong kind gets a text naming it
+// (CellReading.h) rather than the host's #VALUE!.
 #include <cstdint>
 #include <exception>
+#include <new>
+#include <string>
 
+#include "CellReading.h"
 #include "WorksheetConversions.h"
-#include "request/RequestLayout.h"
 #include "pontix/pontix.h"
 #include "request/PriceWithGreeksRequest.h"
+#include "request/RequestLayout.h"
+#include "request/RequestValidation.h"
 
 using pontix::v0_1_0::DataRange;
 using pontix::v0_1_0::xlOper4;
 using pontix::v0_1_0::xlOperand;
 
-PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const char* productName, DataRange model,
-                                                      const xlOperand* accuracy, std::int32_t callPut, double strike,
-                                                      double lowerBarrier, double upperBarrier, double rebate) {
+namespace {
+
+// The request reads each argument when it needs it; a cell that holds no
+// value of the kind wanted raises the text that names it.
+class CellArguments final : public Tarvik::PriceArguments {
+ public:
+  CellArguments(const xlOperand* product, const xlOperand* model, const xlOperand* accuracy, const xlOperand* callPut,
+                const xlOperand* strike, const xlOperand* lowerBarrier, const xlOperand* upperBarrier,
+                const xlOperand* rebate)
+      : product_(product),
+        model_(model),
+        accuracy_(accuracy),
+        callPut_(callPut),
+        strike_(strike),
+        lower_(lowerBarrier),
+        upper_(upperBarrier),
+        rebate_(rebate) {}
+
+  std::string productName() const override {
+    return brantel::readName(product_, "product", Tarvik::productNameChoices);
+  }
+  Tarvik::MatrixPtr model() const override {
+    return brantel::readLeadingColumn(DataRange{model_}, "model", Tarvik::modelRowNames);
+  }
+  Tarvik::MatrixPtr accuracy() const override { return brantel::readAccuracy(accuracy_); }
+  std::int32_t callPut() const override {
+    return brantel::readWholeNumber(callPut_, "callPut", "1 for a call or 0 for a put");
+  }
+  double strike() const override { return brantel::readNumber(strike_, "strike"); }
+  double lowerBarrier() const override { return brantel::readNumber(lower_, "lower barrier"); }
+  double upperBarrier() const override { return brantel::readNumber(upper_, "upper barrier"); }
+  // A knock-out without a rebate is the usual contract: an omitted or blank
+  // rebate is none, as it was when the argument was typed as a number.
+  double rebate() const override { return brantel::readOptionalNumber(rebate_, "rebate", 0.0); }
+
+ private:
+  const xlOperand* product_;
+  const xlOperand* model_;
+  const xlOperand* accuracy_;
+  const xlOperand* callPut_;
+  const xlOperand* strike_;
+  const xlOperand* lower_;
+  const xlOperand* upper_;
+  const xlOperand* rebate_;
+};
+
+}  // namespace
+
+PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, const xlOperand* model,
+                                                      const xlOperand* accuracy, const xlOperand* callPut,
+                                                      const xlOperand* strike, const xlOperand* lowerBarrier,
+                                                      const xlOperand* upperBarrier, const xlOperand* rebate) {
   return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
     try {
-      const Tarvik::MatrixPtr modelMatrix = brantel::toLeadingColumn(model, Tarvik::modelRows.size());
-      const Tarvik::MatrixPtr accuracyMatrix = brantel::toAccuracy(accuracy);
+      const CellArguments arguments(product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate);
       const Tarvik::PriceAndGreeks result =
-          Tarvik::priceWithGreeksRequest(productName, modelMatrix, accuracyMatrix, callPut, strike, lowerBarrier,
-                                         upperBarrier, rebate, &pontix::v0_1_0::abortRequested);
+          Tarvik::priceWithGreeksRequest(arguments, &pontix::v0_1_0::abortRequested);
       // A column, so that a one-cell formula shows the price.
       const Tarvik::MatrixPtr column = Tarvik::makeMatrix(6, 1);
       (*column)(0, 0) = result.price;
@@ -33,6 +86,8 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const char* productName, D
       (*column)(4, 0) = result.theta;
       (*column)(5, 0) = result.error;
       return brantel::returnMatrix(column);
+    } catch (const std::bad_alloc&) {
+      return pontix::v0_1_0::returnText("the pricing did not fit in memory: ask for less accuracy or a smaller grid");
     } catch (const std::exception& failure) {
       return pontix::v0_1_0::returnText(failure.what());
     } catch (...) {

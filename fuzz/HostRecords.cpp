@@ -203,6 +203,16 @@ const XLOPER* HostRecords::range(FuzzBytes& in, const std::vector<double>& typic
   return keep(array(in, rows, columns, typical, code));
 }
 
+bool HostRecords::anyTextHolds(std::string_view characters) const {
+  for (const std::unique_ptr<char[]>& buffer : strings_) {
+    const std::string_view text(buffer.get() + 1, static_cast<unsigned char>(buffer[0]));
+    if (text.find(characters) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
 const XLOPER* HostRecords::keep(const XLOPER& record) {
   kept_.push_back(record);
   return &kept_.back();

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzBytes.h"
@@ -45,6 +46,8 @@ class HostRecords {
   const XLOPER* range(FuzzBytes& in, const std::vector<double>& typical);
   // A record kept by the store, so its address stays valid.
   const XLOPER* keep(const XLOPER& record);
+  // Whether a text the store made holds these characters.
+  bool anyTextHolds(std::string_view characters) const;
 
  private:
   std::deque<std::unique_ptr<char[]>> strings_;

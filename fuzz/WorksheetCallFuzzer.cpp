@@ -3,17 +3,21 @@
 // must be the thread's result slot holding a number array, a kit-owned text or
 // an error value, and xlAutoFree must release it. When the input goes on, the
 // same product, model and contract go to X_BrantelPrice with an accuracy
-// argument of any kind, under the same oracle for a column of six.
+// argument of any kind, each of its other arguments kept or replaced by a cell
+// or range of any kind, under the same oracle for a column of six; its texts
+// must name no source file of the kit and no type name.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuzzBytes.h"
 #include "HostRecords.h"
+#include "CellReading.h"
 #include "WorksheetConversions.h"
 #include "pontix/entryPoints.h"
 #include "pontix/functionRegistry.h"
@@ -28,9 +32,10 @@ using brantel::fuzz::HostRecords;
 PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_Brantel(const char* productName, DataRange model, DataRange settings,
                                                  std::int32_t callPut, double strike, double lowerBarrier,
                                                  double upperBarrier, double rebate);
-PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const char* productName, DataRange model,
-                                                      const xlOperand* accuracy, std::int32_t callPut, double strike,
-                                                      double lowerBarrier, double upperBarrier, double rebate);
+PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, const xlOperand* model,
+                                                      const xlOperand* accuracy, const xlOperand* callPut,
+                                                      const xlOperand* strike, const xlOperand* lowerBarrier,
+                                                      const xlOperand* upperBarrier, const xlOperand* rebate);
 
 namespace {
 
@@ -115,7 +120,7 @@ const XLOPER* affordableSettings(const XLOPER* settings, HostRecords& records) {
 const XLOPER* affordableAccuracy(const XLOPER* accuracy, HostRecords& records) {
   Tarvik::MatrixPtr m;
   try {
-    m = brantel::toAccuracy(static_cast<const xlOperand*>(accuracy));
+    m = brantel::readAccuracy(static_cast<const xlOperand*>(accuracy));
   } catch (const std::exception&) {
     return accuracy;
   }
@@ -183,6 +188,44 @@ void checkResult(xlOper4* result, xlOper4* slot, CheckArray checkArray) {
   xlAutoFree(result);
   if (result->xltype != xltypeMissing) {
     fail("xlAutoFree left the result in place");
+  }
+}
+
+// One of X_BrantelPrice's value arguments: mostly the value X_Brantel got,
+// else a cell of any kind or a range.
+const XLOPER* valueArgument(FuzzBytes& in, HostRecords& records, const XLOPER& usual, double typical) {
+  switch (in.u8() % 4) {
+    case 1:
+    case 2:
+      return records.keep(records.cell(in, typical));
+    case 3:
+      return records.range(in, {typical});
+    default:
+      return records.keep(usual);
+  }
+}
+
+XLOPER numberRecord(double x) {
+  XLOPER record{};
+  record.xltype = xltypeNum;
+  record.val.num = x;
+  return record;
+}
+
+// X_BrantelPrice says what a cell holds in the user's words: never the kit's
+// source files or type names. A word that the input's own texts hold may come
+// back quoted.
+void checkPriceText(const xlOper4& result, const HostRecords& records, const std::string& name) {
+  if (result.xltype != (xltypeStr | xlbitDLLFree)) {
+    return;
+  }
+  const std::string text = result.castValue<std::string>();
+  static const char* const internal[] = {".cpp(", ".h(", "xltype", "xlerr", "pontix::", "lexical cast", "std::"};
+  for (const char* word : internal) {
+    if (text.find(word) != std::string::npos && name.find(word) == std::string::npos && !records.anyTextHolds(word)) {
+      std::fprintf(stderr, "text: %s\n", text.c_str());
+      fail("an X_BrantelPrice text names a source file of the kit or a type");
+    }
   }
 }
 
@@ -262,12 +305,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (in.u8() % 2 == 1) {
     const XLOPER* accuracy = affordableAccuracy(records.range(in, typicalAccuracy), records);
-    result = X_BrantelPrice(name.c_str(), DataRange{static_cast<const xlOper4*>(model)},
-                            static_cast<const xlOperand*>(accuracy), side, strike, lower, upper, rebate);
+    const XLOPER* product = valueArgument(in, records, records.text(name, xltypeStr), 1);
+    const XLOPER* priceCallPut = valueArgument(in, records, numberRecord(side), 1);
+    const XLOPER* priceStrike = valueArgument(in, records, numberRecord(strike), 100);
+    const XLOPER* priceLower = valueArgument(in, records, numberRecord(lower), 80);
+    const XLOPER* priceUpper = valueArgument(in, records, numberRecord(upper), 120);
+    const XLOPER* priceRebate = valueArgument(in, records, numberRecord(rebate), 0.5);
+    const auto operand = [](const XLOPER* record) { return static_cast<const xlOperand*>(record); };
+    result = X_BrantelPrice(operand(product), operand(model), operand(accuracy), operand(priceCallPut),
+                            operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate));
     if (show) {
       std::fprintf(stderr, "X_BrantelPrice -> 0x%04x %s\n", result->xltype,
                    result->xltype == (xltypeStr | xlbitDLLFree) ? result->castValue<std::string>().c_str() : "");
     }
+    checkPriceText(*result, records, name);
     checkResult(result, slot, checkColumn);
   }
   return 0;

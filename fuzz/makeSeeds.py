@@ -119,6 +119,28 @@ worksheet.update({
                                        column([integer(4), nil(), integer(4)]),
 })
 
+# Then X_BrantelPrice's own value arguments after its accuracy, product to
+# rebate: each kept as X_Brantel had it, or replaced by a cell or a range.
+KEEP, CELL, RANGE = b'\x00', b'\x01', b'\x03'
+PRICE_GRID = column([integer(4), integer(8), integer(4)])
+
+
+def price_with_greeks(product, arguments, model_cells=model):
+    return product + column(model_cells) + settings(4, 8, 4, 0) + CONTRACT + ALSO_PRICE + PRICE_GRID + arguments
+
+
+worksheet.update({
+    'price_with_greeks_text_strike': price_with_greeks(VANILLA, KEEP + KEEP + CELL + text('abc')),
+    'price_with_greeks_spaced_number_strike': price_with_greeks(VANILLA, KEEP + KEEP + CELL + b'\x28\x08' + i16(100)),
+    'price_with_greeks_blank_call_put': price_with_greeks(VANILLA, KEEP + CELL + nil()),
+    'price_with_greeks_error_product': price_with_greeks(VANILLA, CELL + error(6)),
+    'price_with_greeks_range_strike': price_with_greeks(VANILLA, KEEP + KEEP + RANGE +
+                                                        column_rows(2, 1, [typical()] * 2)),
+    'price_with_greeks_omitted_lower_barrier': price_with_greeks(BARRIER, KEEP * 3 + CELL + bytes([14])),
+    'price_with_greeks_logical_rebate': price_with_greeks(BARRIER, KEEP * 5 + CELL + bytes([10, 1])),
+    'price_with_greeks_huge_number_text': price_with_greeks(VANILLA, b'', [text('1e999')] + [typical()] * 8),
+})
+
 # Value wrapper programs: operation, target, source, then the operation's bytes.
 def op(code, target=0, source=1, payload=b''):
     return bytes([code, target, source]) + payload

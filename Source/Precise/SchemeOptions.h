@@ -27,6 +27,9 @@ struct SchemeOptions {
   // The v = 0 nodes take the transport equation that holds there, where
   // 2κθ < σ² (the Galerkin rows would admit a singular solution).
   bool zeroVarianceEquation = true;
+  // The drift along log-spot in those rows differenced upwind; central
+  // differences amplify the march next to a narrow cell (a spot near a barrier).
+  bool upwindZeroVarianceDrift = true;
 };
 
 }  // namespace Tarvik

@@ -33,8 +33,8 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
   // evenly there (measured), for a vanilla the transport rows do.
   const bool fellerFails = 2.0 * params.kappa * params.theta < params.sigma * params.sigma;
   const bool transportAtZero = options.zeroVarianceEquation && (fellerFails || kindOf(product) == ProductKind::vanilla);
-  const SpatialSystem system =
-      assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal, transportAtZero);
+  const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal,
+                                              transportAtZero, options.upwindZeroVarianceDrift);
   const EdgeConditions edges(product, params, system, options);
   const MarchResult march = marchToToday(system, edges, terminalValues(product, system, options), product.maturity,
                                          grid.timeSteps, options, stopRequested);

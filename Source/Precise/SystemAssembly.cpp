@@ -64,40 +64,83 @@ void addTriangle(const SpatialSystem& system, const HestonParams& params, const 
   }
 }
 
+// Weights of the second-order one-sided first derivative at the first of three
+// nodes spaced h1 and h2 apart, in the direction they lie.
+std::array<double, 3> oneSidedWeights(double h1, double h2) {
+  return {-(2.0 * h1 + h2) / (h1 * (h1 + h2)), (h1 + h2) / (h1 * h2), -h1 / (h2 * (h1 + h2))};
+}
+
+// The drift term -(r - q)·u_x of a v = 0 row, differenced on the side the
+// transport comes from (the side of larger log-spot when r > q): second order
+// from three nodes where there are two beyond the node, first order next to the
+// far edge. A central difference there is downwind on one side of a narrow
+// cell and grows like (r - q)/width: next to a barrier a ten-thousandth away
+// that made the march amplify by 2.7 a step (measured).
+void addUpwindDrift(const SpatialSystem& system, double drift, std::size_t k, std::vector<Triplet>& stiffness) {
+  if (drift == 0.0 || k == 0 || k + 1 == system.nx) {
+    return;
+  }
+  const std::vector<double>& x = system.logSpot;
+  const int row = static_cast<int>(system.index(0, k));
+  const bool forward = drift > 0.0;
+  const bool secondOrder = forward ? k + 2 < system.nx : k >= 2;
+  const std::size_t k1 = forward ? k + 1 : k - 1;
+  const double h1 = std::fabs(x[k1] - x[k]);
+  // Derivative along the upwind direction; the sign turns it into d/dx.
+  const double sign = forward ? 1.0 : -1.0;
+  if (!secondOrder) {
+    stiffness.emplace_back(row, row, drift * sign / h1);
+    stiffness.emplace_back(row, static_cast<int>(system.index(0, k1)), -drift * sign / h1);
+    return;
+  }
+  const std::size_t k2 = forward ? k + 2 : k - 2;
+  const std::array<double, 3> c = oneSidedWeights(h1, std::fabs(x[k2] - x[k1]));
+  stiffness.emplace_back(row, row, -drift * sign * c[0]);
+  stiffness.emplace_back(row, static_cast<int>(system.index(0, k1)), -drift * sign * c[1]);
+  stiffness.emplace_back(row, static_cast<int>(system.index(0, k2)), -drift * sign * c[2]);
+}
+
+// The same term by the central difference, second order on any grid.
+void addCentralDrift(const SpatialSystem& system, double drift, std::size_t k, std::vector<Triplet>& stiffness) {
+  if (k == 0 || k + 1 == system.nx) {
+    return;
+  }
+  const std::vector<double>& x = system.logSpot;
+  const int row = static_cast<int>(system.index(0, k));
+  const double a = x[k] - x[k - 1];
+  const double b = x[k + 1] - x[k];
+  stiffness.emplace_back(row, static_cast<int>(system.index(0, k - 1)), drift * b / (a * (a + b)));
+  stiffness.emplace_back(row, row, -drift * (b - a) / (a * b));
+  stiffness.emplace_back(row, static_cast<int>(system.index(0, k + 1)), -drift * a / (b * (a + b)));
+}
+
 // On v = 0 the diffusion vanishes and the equation reduces to transport,
 // u_τ = κθ·u_v + (r - q)·u_x - r·u. Near v = 0 the equation also admits a
 // solution growing like v^(1 - 2κθ/σ²), which the weak form's natural
 // condition does not exclude when 2κθ < σ²; the transport equation holds for
 // the price only, so the rows of the v = 0 nodes take it (second-order
-// one-sided difference in v, central in log-spot, unit mass) in place of their
+// one-sided difference in v, upwind in log-spot, unit mass) in place of their
 // Galerkin rows.
-void replaceZeroVarianceRows(const SpatialSystem& system, const HestonParams& params, std::vector<Triplet>& mass,
-                             std::vector<Triplet>& stiffness) {
+void replaceZeroVarianceRows(const SpatialSystem& system, const HestonParams& params, bool upwindDrift,
+                             std::vector<Triplet>& mass, std::vector<Triplet>& stiffness) {
   auto onZeroRow = [&system](const Triplet& t) { return static_cast<std::size_t>(t.row()) % system.nv == 0; };
   mass.erase(std::remove_if(mass.begin(), mass.end(), onZeroRow), mass.end());
   stiffness.erase(std::remove_if(stiffness.begin(), stiffness.end(), onZeroRow), stiffness.end());
   const std::vector<double>& v = system.variance;
-  const std::vector<double>& x = system.logSpot;
-  const double h1 = v[1] - v[0];
-  const double h2 = v[2] - v[1];
-  const double c0 = -(2.0 * h1 + h2) / (h1 * (h1 + h2));
-  const double c1 = (h1 + h2) / (h1 * h2);
-  const double c2 = -h1 / (h2 * (h1 + h2));
+  const std::array<double, 3> c = oneSidedWeights(v[1] - v[0], v[2] - v[1]);
   const double kt = params.kappa * params.theta;
   const double drift = params.rate - params.dividend;
   for (std::size_t k = 0; k < system.nx; ++k) {
     const int row = static_cast<int>(system.index(0, k));
     mass.emplace_back(row, row, 1.0);
     // The operator A is subtracted: A·u = -(κθ·u_v + (r - q)·u_x) + r·u.
-    stiffness.emplace_back(row, row, params.rate - kt * c0);
-    stiffness.emplace_back(row, static_cast<int>(system.index(1, k)), -kt * c1);
-    stiffness.emplace_back(row, static_cast<int>(system.index(2, k)), -kt * c2);
-    if (k > 0 && k + 1 < system.nx) {
-      const double a = x[k] - x[k - 1];
-      const double b = x[k + 1] - x[k];
-      stiffness.emplace_back(row, static_cast<int>(system.index(0, k - 1)), drift * b / (a * (a + b)));
-      stiffness.emplace_back(row, row, -drift * (b - a) / (a * b));
-      stiffness.emplace_back(row, static_cast<int>(system.index(0, k + 1)), -drift * a / (b * (a + b)));
+    stiffness.emplace_back(row, row, params.rate - kt * c[0]);
+    stiffness.emplace_back(row, static_cast<int>(system.index(1, k)), -kt * c[1]);
+    stiffness.emplace_back(row, static_cast<int>(system.index(2, k)), -kt * c[2]);
+    if (upwindDrift) {
+      addUpwindDrift(system, drift, k, stiffness);
+    } else {
+      addCentralDrift(system, drift, k, stiffness);
     }
   }
 }
@@ -106,7 +149,7 @@ void replaceZeroVarianceRows(const SpatialSystem& system, const HestonParams& pa
 
 SpatialSystem assembleSystem(const HestonParams& params, const std::vector<double>& variance,
                              const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal,
-                             bool zeroVarianceEquation) {
+                             bool zeroVarianceEquation, bool upwindDrift) {
   SpatialSystem system;
   system.variance = variance;
   system.logSpot = logSpot;
@@ -152,7 +195,7 @@ SpatialSystem assembleSystem(const HestonParams& params, const std::vector<doubl
   }
 
   if (zeroVarianceEquation) {
-    replaceZeroVarianceRows(system, params, massEntries, operatorEntries);
+    replaceZeroVarianceRows(system, params, upwindDrift, massEntries, operatorEntries);
   }
 
   const auto size = static_cast<Eigen::Index>(n);

@@ -34,9 +34,11 @@ struct SpatialSystem {
 // highest-variance edge the flux v·(σ²/2·∂u/∂v + ρσ/2·∂u/∂x) leaves the
 // domain; its cross part is a derivative along the edge and goes into A, the
 // normal part is the load the caller adds. Without topCrossFlux the cross part
-// is left out (the edge then lacks a term of the equation).
+// is left out (the edge then lacks a term of the equation). With
+// zeroVarianceEquation the v = 0 rows take the transport equation, its drift
+// along log-spot upwind or, with upwindDrift false, central.
 SpatialSystem assembleSystem(const HestonParams& params, const std::vector<double>& variance,
                              const std::vector<double>& logSpot, bool topCrossFlux, CellDiagonal diagonal,
-                             bool zeroVarianceEquation);
+                             bool zeroVarianceEquation, bool upwindDrift = true);
 
 }  // namespace Tarvik

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "VecMat/ErrorText.h"
@@ -12,14 +13,71 @@
 
 namespace Tarvik {
 
+namespace {
+
+// The most a vanilla can be worth: the spot's forward value for a call, the
+// discounted strike for a put.
+ValueBound vanillaUpper(const Product& product, const HestonParams& params) {
+  const double T = product.maturity;
+  if (product.isPut != 0) {
+    return {product.strike * std::exp(-params.rate * T), "K e^(-rT)"};
+  }
+  return {params.spot * std::exp(-params.dividend * T), "S e^(-qT)"};
+}
+
+ValueBound noTouchUpper(const Product& product, const HestonParams& params) {
+  return {std::exp(-params.rate * product.maturity), "e^(-rT)"};
+}
+
+std::string shortText(double x, const char* format) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, x);
+  return text;
+}
+
+std::string boundText(const ValueBound& b) {
+  return shortText(b.value, "%.6g") + (b.formula.empty() ? "" : " (" + b.formula + ")");
+}
+
+// A knock-out's bounds: its payoff is paid only inside the corridor, at most
+// (U - K) for a call and (K - L) for a put, and never more than the vanilla's.
+ValueRange knockOutRange(const Product& product, const HestonParams& params) {
+  const double rebate = static_cast<const DoubleBarrier&>(product).rebate;
+  const double discount = std::exp(-params.rate * product.maturity);
+  // The rebate is paid at the hit, discounted from some time in [0, T].
+  const double rebateFactor = std::max(1.0, discount);
+  const std::string rebateText = discount > 1.0 ? "rebate e^(-rT)" : "rebate";
+  ValueRange range{{0.0, ""}, {0.0, ""}};
+  if (rebate < 0.0) {
+    range.lower = {rebate * rebateFactor, rebateText};
+  }
+  const bool put = product.isPut != 0;
+  const double payoffMax =
+      put ? std::max(product.strike - product.lowerBarrier, 0.0) : std::max(product.upperBarrier - product.strike, 0.0);
+  ValueBound payoff{payoffMax * discount, put ? "(K - L) e^(-rT)" : "(U - K) e^(-rT)"};
+  const ValueBound vanilla = vanillaUpper(product, params);
+  if (vanilla.value < payoff.value) {
+    payoff = vanilla;
+  }
+  if (payoffMax > 0.0) {
+    range.upper = payoff;
+  }
+  if (rebate > 0.0) {
+    range.upper.value += rebate * rebateFactor;
+    range.upper.formula += range.upper.formula.empty() ? rebateText : " + " + rebateText;
+  }
+  return range;
+}
+
+}  // namespace
+
 PriceBounds priceBounds(const Product& product, const HestonParams& params) {
   const double T = product.maturity;
   const double discount = std::exp(-params.rate * T);
   const double K = product.strike;
   switch (product.kind()) {
     case 0:
-      return product.isPut != 0 ? PriceBounds{0.0, K * discount}
-                                : PriceBounds{0.0, params.spot * std::exp(-params.dividend * T)};
+      return {0.0, vanillaUpper(product, params).value};
     case 1: {
       // The rebate is paid undiscounted on touching a barrier, the payoff discounted at maturity.
       const double rebate = static_cast<const DoubleBarrier&>(product).rebate;
@@ -28,7 +86,7 @@ PriceBounds priceBounds(const Product& product, const HestonParams& params) {
       return {std::min(0.0, rebate), std::max(0.0, rebate) + payoff * std::max(1.0, discount)};
     }
     default:
-      return {0.0, discount};
+      return {0.0, noTouchUpper(product, params).value};
   }
 }
 
@@ -45,6 +103,45 @@ void requirePlausiblePrice(const Product& product, const HestonParams& params, i
                numberText(bounds.lower) + ", " + numberText(bounds.upper) +
                "]; use more time steps or intervals, or solver 1 or 2, which report non-convergence");
   }
+}
+
+ValueRange valueRange(const Product& product, const HestonParams& params) {
+  switch (kindOf(product)) {
+    case ProductKind::vanilla: {
+      const double T = product.maturity;
+      const double spotPart = params.spot * std::exp(-params.dividend * T);
+      const double strikePart = product.strike * std::exp(-params.rate * T);
+      const bool put = product.isPut != 0;
+      const double intrinsic = put ? strikePart - spotPart : spotPart - strikePart;
+      ValueRange range{{0.0, ""}, vanillaUpper(product, params)};
+      if (intrinsic > 0.0) {
+        range.lower = {intrinsic, put ? "K e^(-rT) - S e^(-qT)" : "S e^(-qT) - K e^(-rT)"};
+      }
+      return range;
+    }
+    case ProductKind::barrier:
+      return knockOutRange(product, params);
+    case ProductKind::noTouch:
+      break;
+  }
+  return {{0.0, ""}, noTouchUpper(product, params)};
+}
+
+PriceAndGreeks withinValueRange(const Product& product, const HestonParams& params, PriceAndGreeks result) {
+  const ValueRange range = valueRange(product, params);
+  // Room for rounding where the estimate is zero or below it.
+  const double rounding = 1e-12 * std::max({1.0, std::fabs(range.lower.value), std::fabs(range.upper.value)});
+  const double room = result.error + rounding;
+  const bool below = result.price < range.lower.value - room;
+  if (below || result.price > range.upper.value + room) {
+    raiseError("the price " + shortText(result.price, "%.6g") + " is " + (below ? "below" : "above") +
+               " the product's " +
+               (below ? "lower bound " + boundText(range.lower) : "upper bound " + boundText(range.upper)) +
+               " by more than its error estimate " + shortText(result.error, "%.3g") +
+               ": the scheme failed here; use a finer fixed grid or a smaller accuracy");
+  }
+  result.price = std::clamp(result.price, range.lower.value, range.upper.value);
+  return result;
 }
 
 }  // namespace Tarvik

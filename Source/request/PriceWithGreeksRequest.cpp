@@ -6,7 +6,9 @@
 #include "Precise/PrecisePricer.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
+#include "request/PriceBounds.h"
 #include "request/ProductChoice.h"
+#include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
 
 namespace Tarvik {
@@ -16,12 +18,10 @@ namespace {
 // Absolute price error asked for when the accuracy argument is omitted, per unit of spot.
 constexpr double defaultRelativeTolerance = 1e-5;
 
-const char* const gridRowNames[3] = {"variance intervals", "log-spot intervals", "time steps"};
-
 std::int32_t gridCount(double x, std::size_t row) {
   // Whole, positive and inside 32 bits: the limits below then hold in 64-bit arithmetic.
   if (!(x >= 1 && x < 2147483648.0 && std::floor(x) == x)) {
-    raiseError(std::string("accuracy: ") + gridRowNames[row] + " (row " + std::to_string(row + 1) +
+    raiseError(std::string("accuracy: ") + accuracyGridRowNames[row] + " (row " + std::to_string(row + 1) +
                ") must be a positive whole number, got " + numberText(x));
   }
   return static_cast<std::int32_t>(x);
@@ -63,6 +63,28 @@ void requireFiniteResult(const PriceAndGreeks& r) {
   }
 }
 
+// Arguments that are numbers already.
+class PriceValues final : public PriceArguments {
+ public:
+  PriceValues(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy, const TermValues& terms)
+      : name_(productName), model_(model), accuracy_(accuracy), terms_(terms) {}
+
+  std::string productName() const override { return name_ != nullptr ? name_ : ""; }
+  MatrixPtr model() const override { return model_; }
+  MatrixPtr accuracy() const override { return accuracy_; }
+  std::int32_t callPut() const override { return terms_.callPut(); }
+  double strike() const override { return terms_.strike(); }
+  double lowerBarrier() const override { return terms_.lowerBarrier(); }
+  double upperBarrier() const override { return terms_.upperBarrier(); }
+  double rebate() const override { return terms_.rebate(); }
+
+ private:
+  const char* name_;
+  MatrixPtr model_;
+  MatrixPtr accuracy_;
+  TermValues terms_;
+};
+
 }  // namespace
 
 void refuseAccuracy(const char* what) {
@@ -71,14 +93,12 @@ void refuseAccuracy(const char* what) {
              what);
 }
 
-PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
-                                      std::int32_t callPut, double strike, double lowerBarrier,
-                                      double upperBarrier, double rebate, const StopQuery& stopRequested) {
+PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const StopQuery& stopRequested) {
   // The same reading and checks as the reference pricing, in the same order.
-  const ProductKind kind = readProductName(productName);
-  const ModelInput input = readModel(model);
-  const AccuracyGoal goal = readAccuracy(accuracy, input.params.spot);
-  const ProductTerms terms = readProductTerms(kind, callPut, strike, lowerBarrier, upperBarrier, rebate);
+  const ProductKind kind = readProductName(arguments.productName().c_str());
+  const ModelInput input = readModel(arguments.model());
+  const AccuracyGoal goal = readAccuracy(arguments.accuracy(), input.params.spot);
+  const ProductTerms terms = readProductTerms(kind, arguments);
 
   const AnyProduct product = makeProduct(terms, input.maturity);
   const Product& chosen = productOf(product);
@@ -86,7 +106,15 @@ PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& 
 
   const PriceAndGreeks result = pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
   requireFiniteResult(result);
-  return result;
+  return withinValueRange(chosen, input.params, result);
+}
+
+PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
+                                      std::int32_t callPut, double strike, double lowerBarrier,
+                                      double upperBarrier, double rebate, const StopQuery& stopRequested) {
+  return priceWithGreeksRequest(
+      PriceValues(productName, model, accuracy, TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate)),
+      stopRequested);
 }
 
 }  // namespace Tarvik

@@ -4,15 +4,18 @@
 
 #include "Precise/PriceAndGreeks.h"
 #include "VecMat/Matrix.h"
+#include "request/PriceArguments.h"
 
 namespace Tarvik {
 
-// One evaluation of X_BrantelPrice. The product, model and contract arguments
-// are read and checked as for X_Brantel. accuracy is null when the argument was
+// One evaluation of X_BrantelPrice, its arguments read in order as it needs
+// them. The product, model and contract arguments are checked as for X_Brantel. accuracy is null when the argument was
 // omitted or blank (a target of 1e-5 × spot); a single number is the absolute
 // error asked for; a vertical range of three whole numbers is a fixed grid
 // {variance intervals; log-spot intervals; time steps}. stopRequested is asked
 // between time steps. Raises on any failure, with a text for the cell.
+PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const StopQuery& stopRequested);
+// The same with arguments that are numbers already.
 PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
                                       std::int32_t callPut, double strike, double lowerBarrier,
                                       double upperBarrier, double rebate, const StopQuery& stopRequested);

@@ -52,10 +52,13 @@ void requireStrike(double strike) {
   }
 }
 
-void requireBarriers(double lowerBarrier, double upperBarrier) {
+void requireLowerBarrier(double lowerBarrier) {
   if (!(std::isfinite(lowerBarrier) && lowerBarrier > 0)) {
     raiseError("lower barrier must be a positive number, got " + numberText(lowerBarrier));
   }
+}
+
+void requireUpperBarrier(double lowerBarrier, double upperBarrier) {
   if (!(std::isfinite(upperBarrier) && upperBarrier > 0)) {
     raiseError("upper barrier must be a positive number, got " + numberText(upperBarrier));
   }
@@ -85,8 +88,7 @@ ProductKind readProductName(const char* name) {
       return ProductKind::noTouch;
     }
   }
-  raiseError("unknown product \"" + std::string(name != nullptr ? name : "") +
-             "\": use \"Vanilla\", \"Barrier\" or \"DNT\"");
+  raiseError("unknown product \"" + std::string(name != nullptr ? name : "") + "\": " + productNameChoices);
 }
 
 void requireRange(const MatrixPtr& range, std::size_t rows, const char* what) {
@@ -189,24 +191,29 @@ SchemeSettings readSchemeSettings(const MatrixPtr& settings) {
   return s;
 }
 
-ProductTerms readProductTerms(ProductKind kind, std::int32_t callPut, double strike, double lowerBarrier,
-                              double upperBarrier, double rebate) {
-  requireStrike(strike);
+ProductTerms readProductTerms(ProductKind kind, const TermArguments& arguments) {
   ProductTerms terms;
   terms.kind = kind;
-  terms.optionType = callPut < 1 ? OptionType::put : OptionType::call;
-  terms.strike = strike;
+  terms.optionType = arguments.callPut() < 1 ? OptionType::put : OptionType::call;
+  terms.strike = arguments.strike();
+  requireStrike(terms.strike);
   if (kind == ProductKind::vanilla) {
     return terms;
   }
-  requireBarriers(lowerBarrier, upperBarrier);
-  terms.lowerBarrier = lowerBarrier;
-  terms.upperBarrier = upperBarrier;
+  terms.lowerBarrier = arguments.lowerBarrier();
+  requireLowerBarrier(terms.lowerBarrier);
+  terms.upperBarrier = arguments.upperBarrier();
+  requireUpperBarrier(terms.lowerBarrier, terms.upperBarrier);
   if (kind == ProductKind::barrier) {
-    requireRebate(rebate);
-    terms.rebate = rebate;
+    terms.rebate = arguments.rebate();
+    requireRebate(terms.rebate);
   }
   return terms;
+}
+
+ProductTerms readProductTerms(ProductKind kind, std::int32_t callPut, double strike, double lowerBarrier,
+                              double upperBarrier, double rebate) {
+  return readProductTerms(kind, TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate));
 }
 
 PricingDomain checkedDomain(const Product& product, const HestonParams& params) {

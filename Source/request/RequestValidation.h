@@ -4,6 +4,7 @@
 
 #include "FEM/PricingDomain.h"
 #include "VecMat/Matrix.h"
+#include "request/PriceArguments.h"
 #include "request/RequestLimits.h"
 #include "request/RequestRecords.h"
 
@@ -18,10 +19,15 @@ class Product;
 
 // The whole name, case-sensitively: "Vanilla", "Barrier" or "DNT".
 ProductKind readProductName(const char* name);
+// What every refusal of a product name ends with.
+inline constexpr const char* productNameChoices = "use \"Vanilla\", \"Barrier\" or \"DNT\"";
 void requireRange(const MatrixPtr& range, std::size_t rows, const char* what);
 ModelInput readModel(const MatrixPtr& model);
 SchemeSettings readSchemeSettings(const MatrixPtr& settings);
-// The strike, then what the product reads of the barriers and the rebate.
+// What the product reads of the contract arguments, in argument order: callPut
+// and the strike, the barriers (not for "Vanilla"), the rebate ("Barrier"
+// only); each is checked as it is read.
+ProductTerms readProductTerms(ProductKind kind, const TermArguments& arguments);
 ProductTerms readProductTerms(ProductKind kind, std::int32_t callPut, double strike, double lowerBarrier,
                               double upperBarrier, double rebate);
 // The domain the pricer will build on; it must be a proper rectangle.

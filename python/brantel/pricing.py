@@ -89,6 +89,14 @@ def _array_types():
     return (numpy.ndarray,) if numpy is not None else ()
 
 
+def _number(value, name):
+    """A contract argument as a float, or a ValueError that names it."""
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise ValueError("%s is not a number: %r" % (name, value)) from None
+
+
 def _call_put(call_put):
     """The worksheet's rule: 1 or more for a call, 0 or less for a put."""
     if isinstance(call_put, numbers.Real) and math.isfinite(call_put):
@@ -150,7 +158,8 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     prices, so threads price in parallel; Ctrl-C stops it on the main thread.
     """
     figures = _brantel.price_with_greeks(str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy),
-                                         _call_put(call_put), float(strike), float(lower), float(upper), float(rebate))
+                                         _call_put(call_put), _number(strike, "strike"), _number(lower, "lower"),
+                                         _number(upper, "upper"), _number(rebate, "rebate"))
     return PriceResult(*figures[:6], Grid(*figures[6]))
 
 
@@ -177,7 +186,8 @@ def surface(product: str, model: ModelLike, settings: Union[Mapping, Sequence], 
     """
     table = _brantel.surface_table(str(product), _numbers(model, MODEL_FIELDS, "model"),
                                    _numbers(settings, SETTINGS_FIELDS, "settings"), _call_put(call_put),
-                                   float(strike), float(lower), float(upper), float(rebate))
+                                   _number(strike, "strike"), _number(lower, "lower"), _number(upper, "upper"),
+                                   _number(rebate, "rebate"))
     return Surface(float(table[0, 0]), table[1:, 0], table[0, 1:], table[1:, 1:])
 
 

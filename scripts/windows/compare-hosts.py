@@ -61,7 +61,7 @@ def registers_itself(run):
     if regs["X_Brantel"][1:5] != ["X_Brantel", "PCPPJBBBB", "X_Brantel",
                                   "const char*, DataRange, DataRange, int32_t, double, double, double, double"]:
         faults.append(f"registration texts {regs['X_Brantel'][1:5]}")
-    if regs["X_BrantelPrice"][1:5] != ["X_BrantelPrice", "PCPPJBBBB$", "X_BrantelPrice",
+    if regs["X_BrantelPrice"][1:5] != ["X_BrantelPrice", "PPPPPPPPP$", "X_BrantelPrice",
                                        "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate"]:
         faults.append(f"registration texts {regs['X_BrantelPrice'][1:5]}")
     messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
@@ -182,8 +182,10 @@ CASES = [
       price_call("Vanilla", accuracy="0.01", rest="0,95,0,0,0")], None),
     ("price and greeks of an unknown product", [], [price_call("Digital"), call("Digital")], same_texts),
     ("price and greeks with a blank model cell", [],
-     [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}"),
-      call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")], same_texts),
+     [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")],
+     text_holds("Err: model: interest rate (row 2) is blank @ CellReading.cpp : Line ")),
+    ("price and greeks with a text for the strike", [], [price_call("Vanilla", rest='1,"abc",0,0,0')],
+     text_holds('Err: strike is a text that is not a number ("abc") @ CellReading.cpp : Line ')),
     ("price and greeks with a logical accuracy", [], [price_call("Vanilla", accuracy="TRUE")],
      text_holds("", newline=None)),
 ]

@@ -1,6 +1,6 @@
-// The accuracy argument of X_BrantelPrice as the conversion hands it to the
-// pricing request: null, a number, a range's numbers, or the request's own
-// refusal of the argument's kind.
+// The accuracy argument of X_BrantelPrice as the reading hands it to the
+// pricing request: null, a number, a fixed grid's numbers, a range's shape
+// for the request's check, or the request's own refusal of the argument's kind.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HostRecords.h"
-#include "WorksheetConversions.h"
+#include "CellReading.h"
 #include "request/PriceWithGreeksRequest.h"
 
 namespace {
@@ -46,11 +46,11 @@ std::vector<std::vector<double>> valuesOf(const Tarvik::MatrixPtr& matrix) {
 }
 
 TEST(AccuracyArgument, OmittedOrBlankIsTheDefault) {
-  EXPECT_EQ(brantel::toAccuracy(nullptr), nullptr);
+  EXPECT_EQ(brantel::readAccuracy(nullptr), nullptr);
   const XLOPER missing = ofType(pontix::v0_1_0::xltypeMissing);
-  EXPECT_EQ(brantel::toAccuracy(operand(missing)), nullptr);
+  EXPECT_EQ(brantel::readAccuracy(operand(missing)), nullptr);
   const XLOPER blank = ofType(pontix::v0_1_0::xltypeNil);
-  EXPECT_EQ(brantel::toAccuracy(operand(blank)), nullptr);
+  EXPECT_EQ(brantel::readAccuracy(operand(blank)), nullptr);
 }
 
 TEST(AccuracyArgument, NumbersAndRangesGiveTheirNumbers) {
@@ -58,46 +58,67 @@ TEST(AccuracyArgument, NumbersAndRangesGiveTheirNumbers) {
   integer.val.w = 3;
   const XLOPER tolerance = number(0.001);
   const Text numericText("0.5");
+  const Text spacedText(" 0.5 ");
   const Text hostOwnedText("1e-4", pontix::v0_1_0::xltypeStr | pontix::v0_1_0::xlbitXLFree);
   const Column grid({20, 60, 40});
-  const Range row({number(1), number(2)}, 1, 2);
-  // Cells convert as the model range's do: a numeric text and a logical count.
+  const Range oneCell({number(0.002)}, 1, 1);
+  // Cells of a fixed grid read as the model range's do: a numeric text counts.
   const Text cellText("60");
-  const Range mixed({number(20), cellText.record, logical(true)}, 3, 1);
+  const Range mixed({number(20), cellText.record, number(40)}, 3, 1);
+  // Other shapes are not read: the request refuses them by their shape.
+  const Text letters("abc");
+  const Range row({number(1), letters.record}, 1, 2);
+  const Range empty({}, 0, 3);
 
   struct Case {
     const char* what;
     const XLOPER& record;
+    std::size_t rows, columns;
     std::vector<std::vector<double>> expected;
   };
   const Case cases[] = {
-      {"a number", tolerance, {{0.001}}},
-      {"an integer", integer, {{3}}},
-      {"a numeric text", numericText.record, {{0.5}}},
-      {"a host-owned numeric text", hostOwnedText.record, {{1e-4}}},
-      {"a grid", grid.record, {{20}, {60}, {40}}},
-      {"a row", row.record, {{1, 2}}},
-      {"a text and a logical cell", mixed.record, {{20}, {60}, {1}}},
+      {"a number", tolerance, 1, 1, {{0.001}}},
+      {"an integer", integer, 1, 1, {{3}}},
+      {"a numeric text", numericText.record, 1, 1, {{0.5}}},
+      {"a numeric text with spaces", spacedText.record, 1, 1, {{0.5}}},
+      {"a host-owned numeric text", hostOwnedText.record, 1, 1, {{1e-4}}},
+      {"a one-cell range", oneCell.record, 1, 1, {{0.002}}},
+      {"a grid", grid.record, 3, 1, {{20}, {60}, {40}}},
+      {"a grid with a numeric text", mixed.record, 3, 1, {{20}, {60}, {40}}},
+      {"a row", row.record, 1, 2, {}},
+      {"an empty range", empty.record, 0, 3, {}},
   };
   for (const Case& c : cases) {
-    const Tarvik::MatrixPtr accuracy = brantel::toAccuracy(operand(c.record));
+    const Tarvik::MatrixPtr accuracy = brantel::readAccuracy(operand(c.record));
     ASSERT_NE(accuracy, nullptr) << c.what;
-    EXPECT_EQ(valuesOf(accuracy), c.expected) << c.what;
+    EXPECT_EQ(accuracy->size1, c.rows) << c.what;
+    EXPECT_EQ(accuracy->size2, c.columns) << c.what;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(valuesOf(accuracy), c.expected) << c.what;
+    }
   }
 }
 
-TEST(AccuracyArgument, ARangesCellFailuresReadAsTheModelRangesDo) {
+TEST(AccuracyArgument, AGridsCellFailuresNameTheirRow) {
   const Text letters("abc");
   const Range withBlank({number(20), ofType(pontix::v0_1_0::xltypeNil), number(40)}, 3, 1);
-  const Range withError({number(20), error(pontix::v0_1_0::xlerrNA), number(40)}, 3, 1);
-  const Range withLetters({number(20), letters.record, number(40)}, 3, 1);
-  for (const Range* range : {&withBlank, &withError, &withLetters}) {
-    const auto asAccuracy = raisedBy([&] { brantel::toAccuracy(operand(range->record)); });
-    const auto asModel = raisedBy([&] { brantel::toMatrix(pontix::v0_1_0::DataRange{operand(range->record)}); });
-    ASSERT_TRUE(asAccuracy.has_value());
-    ASSERT_TRUE(asModel.has_value());
-    EXPECT_EQ(*asAccuracy->type, *asModel->type);
-    EXPECT_EQ(asAccuracy->text, asModel->text);
+  const Range withError({number(20), number(60), error(pontix::v0_1_0::xlerrNA)}, 3, 1);
+  const Range withLetters({letters.record, number(60), number(40)}, 3, 1);
+  const Range withLogical({number(20), logical(true), number(40)}, 3, 1);
+  struct Case {
+    const Range& range;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {withBlank, "accuracy: log-spot intervals (row 2) is blank"},
+      {withError, "accuracy: time steps (row 3) holds the error #N/A"},
+      {withLetters, "accuracy: variance intervals (row 1) is a text that is not a number (\"abc\")"},
+      {withLogical, "accuracy: log-spot intervals (row 2) is the logical value TRUE, not a number"},
+  };
+  for (const Case& c : cases) {
+    const auto seen = raisedBy([&] { brantel::readAccuracy(operand(c.range.record)); });
+    ASSERT_TRUE(seen.has_value()) << c.expected;
+    EXPECT_EQ(seen->text.rfind(std::string("Err: ") + c.expected + " @ ", 0), 0u) << seen->text;
   }
 }
 
@@ -109,6 +130,7 @@ TEST(AccuracyArgument, OtherKindsAreRefusedInTheRequestsWords) {
   const XLOPER no = logical(false);
   const XLOPER notAvailable = error(pontix::v0_1_0::xlerrNA);
   const XLOPER divisionByZero = error(pontix::v0_1_0::xlerrDiv0);
+  const Text huge("1e999");
 
   struct Case {
     const XLOPER& record;
@@ -118,11 +140,12 @@ TEST(AccuracyArgument, OtherKindsAreRefusedInTheRequestsWords) {
       {letters.record, "a text"},          {empty.record, "a text"},  {hostOwnedLetters.record, "a text"},
       {yes, "a logical value"},            {no, "a logical value"},   {notAvailable, "an error value"},
       {divisionByZero, "an error value"},
+      {huge.record, "a text whose number is too large (\"1e999\")"},
   };
   for (const Case& c : cases) {
     const auto expected = raisedBy([&] { Tarvik::refuseAccuracy(c.kind); });
     ASSERT_TRUE(expected.has_value()) << c.kind;
-    const auto seen = raisedBy([&] { brantel::toAccuracy(operand(c.record)); });
+    const auto seen = raisedBy([&] { brantel::readAccuracy(operand(c.record)); });
     ASSERT_TRUE(seen.has_value()) << c.kind << " was accepted";
     EXPECT_EQ(*seen->type, *expected->type) << c.kind;
     EXPECT_EQ(seen->text, expected->text) << c.kind;

@@ -123,7 +123,7 @@ TEST(AddinOpening, RegistersXBrantelPriceThreadSafeWithNamesAndHelp) {
   const json& operands = registration["operands"];
   ASSERT_EQ(operands.size(), 18u);
   EXPECT_EQ(operands[0], hosttest::sampleAddinPath());
-  EXPECT_EQ(operands[2], "PCPPJBBBB$");
+  EXPECT_EQ(operands[2], "PPPPPPPPP$");
   EXPECT_EQ(operands[3], "X_BrantelPrice");
   EXPECT_EQ(operands[4], "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate");
   EXPECT_EQ(operands[6], "Pontix Test Addin");
@@ -287,8 +287,8 @@ TEST(AddinPriceWithGreeks, AFixedGridAndANumericTextAccuracy) {
   EXPECT_EQ(results[2]["values"], results[1]["values"]);
 }
 
-// The product, model and contract are read and checked as X_Brantel reads and
-// checks them: the same input fails with the same text.
+// The product, model and contract are checked as X_Brantel checks them: the
+// same numbers fail with the same text.
 TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
   struct Case {
     const char* what;
@@ -299,9 +299,6 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
   const Case cases[] = {
       {"one-cell model range", "Vanilla", "5", "1,100,0,0,0"},
       {"omitted model", "Vanilla", "", "1,100,0,0,0"},
-      {"blank cell in the model", "Vanilla", "{100;0.05;;1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0"},
-      {"#N/A in the model", "Vanilla", "{100;0.05;0;1;2;#N/A;0.3;-0.7;0.04}", "1,100,0,0,0"},
-      {"a text in the model", "Vanilla", "{100;0.05;\"abc\";1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0"},
       {"unknown product", "Digital", model, "1,100,0,0,0"},
       {"long product name", std::string(250, 'x'), model, "1,100,0,0,0"},
       {"negative strike", "Vanilla", model, "1,-5,0,0,0"},
@@ -320,6 +317,48 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
     EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
     EXPECT_EQ(results[0]["value"], results[1]["value"]);
   }
+}
+
+// A cell that is not a number, as the host passes it from a formula: X_BrantelPrice
+// names the argument and row, X_Brantel keeps the kit's texts. A number text is its number.
+TEST(AddinPriceWithGreeks, CellsThatAreNotNumbersAreNamed) {
+  struct Case {
+    std::string modelRange;
+    std::string rest;
+    const char* priceText;  // X_BrantelPrice's, after "Err: "
+    const char* tableText;  // X_Brantel's, from its start
+  };
+  const Case cases[] = {
+      {"{100;0.05;;1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0", "model: dividend yield (row 3) is blank @ ",
+       "conversions.cpp("},
+      {"{100;0.05;0;1;2;#N/A;0.3;-0.7;0.04}", "1,100,0,0,0", "model: long-run variance (row 6) holds the error #N/A @ ",
+       "conversions.cpp("},
+      {"{100;0.05;\"abc\";1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0",
+       "model: dividend yield (row 3) is a text that is not a number (\"abc\") @ ",
+       "bad lexical cast: source type value could not be interpreted as target"},
+      {model, "1,\"abc\",0,0,0", "strike is a text that is not a number (\"abc\") @ ", "#VALUE!"},
+      {model, "TRUE,100,0,0,0", "callPut is the logical value TRUE, not a number @ ", nullptr},
+      {model, "1,{100;110},0,0,0", "strike is a range of 2 x 1 cells, not one number @ ", "#VALUE!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modelRange + " " + c.rest);
+    const hosttest::Run run = runSample(
+        {}, {priceCall("Vanilla", c.modelRange, "", c.rest), call("Vanilla", c.modelRange, settings, c.rest)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto results = run.results();
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
+    EXPECT_EQ(results[0].value("value", "").rfind(std::string("Err: ") + c.priceText, 0), 0u) << results[0].dump();
+    if (c.tableText != nullptr) {
+      EXPECT_NE(results[1].dump().find(c.tableText), std::string::npos) << results[1].dump();
+    }
+  }
+  // Spaces around a number text, in a range or in a scalar argument, are read as a spreadsheet reads them.
+  const json spaced = resultOf(priceCall("Vanilla", "{\" 100 \";0.05;0;1;2;0.04;0.3;-0.7;0.04}", "{8;24;16}",
+                                         "1,\" 100 \",0,0,0"));
+  const json plain = resultOf(priceCall("Vanilla", model, "{8;24;16}"));
+  EXPECT_EQ(spaced["type"], "array") << spaced.dump();
+  EXPECT_EQ(spaced["values"], plain["values"]);
 }
 
 TEST(AddinPriceWithGreeks, TheHostsStopRequestEndsThePricingWithAText) {

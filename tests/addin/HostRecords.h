@@ -90,6 +90,31 @@ inline std::string textOf(const XLOPER& value) {
   return std::string(value.val.str + 1, static_cast<unsigned char>(value.val.str[0]));
 }
 
+// X_BrantelPrice as the add-in exports it: every argument a value record.
+using XBrantelPrice = XLOPER* (*)(const XLOPER* product, const XLOPER* model, const XLOPER* accuracy,
+                                  const XLOPER* callPut, const XLOPER* strike, const XLOPER* lowerBarrier,
+                                  const XLOPER* upperBarrier, const XLOPER* rebate);
+
+// The product and contract arguments of one X_BrantelPrice call as plain values.
+struct PriceTerms {
+  PriceTerms(const std::string& productName, double callPutValue, double strikeValue, double lower, double upper,
+             double rebateValue)
+      : product(productName),
+        callPut(number(callPutValue)),
+        strike(number(strikeValue)),
+        lowerBarrier(number(lower)),
+        upperBarrier(number(upper)),
+        rebate(number(rebateValue)) {}
+
+  // X_BrantelPrice with these terms, the model and the accuracy.
+  XLOPER* call(XBrantelPrice price, const XLOPER* model, const XLOPER* accuracy) const {
+    return price(&product.record, model, accuracy, &callPut, &strike, &lowerBarrier, &upperBarrier, &rebate);
+  }
+
+  Text product;
+  XLOPER callPut, strike, lowerBarrier, upperBarrier, rebate;
+};
+
 inline const std::vector<double> standardModel = {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
 
 }  // namespace addintest

@@ -2,38 +2,22 @@
 // called directly: the records it hands back, and their release by xlAutoFree.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "LoadedAddin.h"
 #include "pontix/hostInterface.h"
 
 namespace {
 
 using namespace pontix::v0_1_0;
+using addintest::PriceTerms;
 
-using XBrantel = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double, double);
-// X_BrantelPrice has the same parameter types: its accuracy is a value record too.
-using XBrantelPrice = XBrantel;
-using AutoFree = void (*)(XLOPER*);
-
-class Addin : public ::testing::Test {
+class Addin : public addintest::LoadedAddin {
  protected:
-  static void SetUpTestSuite() {
-    handle = dlopen(BRANTEL_ADDIN, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    price = reinterpret_cast<XBrantel>(dlsym(handle, "X_Brantel"));
-    autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
-    priceWithGreeks = reinterpret_cast<XBrantelPrice>(dlsym(handle, "X_BrantelPrice"));
-    ASSERT_NE(price, nullptr);
-    ASSERT_NE(priceWithGreeks, nullptr);
-    ASSERT_NE(autoFree, nullptr);
-  }
-
   // A column of numbers as the host passes a vertical range.
   struct Column {
     explicit Column(std::vector<double> values) : cells(values.size()) {
@@ -55,10 +39,6 @@ class Addin : public ::testing::Test {
     return std::string(value.val.str + 1, counted[0]);
   }
 
-  static inline void* handle = nullptr;
-  static inline XBrantel price = nullptr;
-  static inline XBrantelPrice priceWithGreeks = nullptr;
-  static inline AutoFree autoFree = nullptr;
 };
 
 const std::vector<double> model = {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
@@ -133,7 +113,8 @@ std::vector<double> columnOf(const XLOPER& result) {
 TEST_F(Addin, PriceWithGreeksIsAColumnOwnedByTheAddinUntilFreed) {
   const Column modelRange(model);
   const Column grid({20, 60, 40});
-  XLOPER* result = priceWithGreeks("Vanilla", &modelRange.range, &grid.range, 1, 100, 0, 0, 0);
+  const PriceTerms vanilla("Vanilla", 1, 100, 0, 0, 0);
+  XLOPER* result = vanilla.call(priceWithGreeks, &modelRange.range, &grid.range);
   ASSERT_EQ(result->xltype, xltypeMulti | xlbitDLLFree);
   const std::vector<double> column = columnOf(*result);
   ASSERT_EQ(column.size(), 6u) << result->val.array.rows << " x " << result->val.array.columns;
@@ -144,7 +125,8 @@ TEST_F(Addin, PriceWithGreeksIsAColumnOwnedByTheAddinUntilFreed) {
   autoFree(result);
   EXPECT_EQ(result->xltype, xltypeMissing);
 
-  result = priceWithGreeks("Nope", &modelRange.range, &grid.range, 1, 100, 0, 0, 0);
+  const PriceTerms unknown("Nope", 1, 100, 0, 0, 0);
+  result = unknown.call(priceWithGreeks, &modelRange.range, &grid.range);
   ASSERT_EQ(result->xltype, xltypeStr | xlbitDLLFree);
   EXPECT_NE(textOf(*result).find("Nope"), std::string::npos) << textOf(*result);
   autoFree(result);
@@ -158,8 +140,9 @@ TEST_F(Addin, PriceWithGreeksTakesAnOmittedABlankAndANullAccuracyAlike) {
   XLOPER blank{};
   blank.xltype = xltypeNil;
   std::vector<std::vector<double>> columns;
+  const PriceTerms vanilla("Vanilla", 1, 100, 0, 0, 0);
   for (const XLOPER* accuracy : std::vector<const XLOPER*>{&missing, &blank, nullptr}) {
-    XLOPER* result = priceWithGreeks("Vanilla", &modelRange.range, accuracy, 1, 100, 0, 0, 0);
+    XLOPER* result = vanilla.call(priceWithGreeks, &modelRange.range, accuracy);
     columns.push_back(columnOf(*result));
     ASSERT_EQ(columns.back().size(), 6u) << (result->xltype == (xltypeStr | xlbitDLLFree) ? textOf(*result) : "");
     autoFree(result);
@@ -175,9 +158,10 @@ TEST_F(Addin, RepeatedPricesWithGreeksReleaseEverything) {
   const Column grid({6, 12, 6});
   XLOPER logical{};
   logical.xltype = xltypeBool;
+  const PriceTerms vanilla("Vanilla", 1, 100, 0, 0, 0);
   for (int k = 0; k < 300; ++k) {
     const bool fails = k % 2 == 1;
-    XLOPER* result = priceWithGreeks("Vanilla", &modelRange.range, fails ? &logical : &grid.range, 1, 100, 0, 0, 0);
+    XLOPER* result = vanilla.call(priceWithGreeks, &modelRange.range, fails ? &logical : &grid.range);
     ASSERT_EQ(result->xltype, fails ? (xltypeStr | xlbitDLLFree) : (xltypeMulti | xlbitDLLFree)) << k;
     autoFree(result);
     ASSERT_EQ(result->xltype, xltypeMissing);

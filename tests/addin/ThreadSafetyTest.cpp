@@ -25,8 +25,6 @@ namespace {
 using namespace addintest;
 using namespace pontix::v0_1_0;
 
-using XBrantelPrice = XLOPER* (*)(const char*, const XLOPER*, const XLOPER*, std::int32_t, double, double, double,
-                                  double);
 using AutoFree = void (*)(XLOPER*);
 
 // Loaded once, after StopHost, so that the add-in binds to it.
@@ -78,8 +76,8 @@ Outcome priceOnce(const Case& c) {
   const Column model(standardModel);
   const Column accuracy(c.accuracy);
   const XLOPER missing = ofType(xltypeMissing);
-  XLOPER* result = addin.price(c.product, &model.record, c.accuracy.empty() ? &missing : &accuracy.record,
-                               c.callPut, c.strike, c.lower, c.upper, c.rebate);
+  const PriceTerms terms(c.product, c.callPut, c.strike, c.lower, c.upper, c.rebate);
+  XLOPER* result = terms.call(addin.price, &model.record, c.accuracy.empty() ? &missing : &accuracy.record);
   Outcome outcome;
   outcome.type = result->xltype;
   outcome.slot = result;

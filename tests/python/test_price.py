@@ -127,6 +127,18 @@ class PriceIsTheWorksheetCell(unittest.TestCase):
                 brantel.price("Vanilla", MODEL, 1, 100, accuracy=wrong)
 
 
+    def test_a_contract_argument_that_is_no_number_is_named(self):
+        cases = [({"strike": "abc"}, "strike is not a number: 'abc'"),
+                 ({"strike": None}, "strike is not a number: None"),
+                 ({"lower": "low"}, "lower is not a number: 'low'"),
+                 ({"rebate": [1]}, "rebate is not a number: [1]")]
+        for wrong, expected in cases:
+            arguments = dict({"strike": 100, "lower": 80, "upper": 125, "rebate": 0.0}, **wrong)
+            with self.subTest(arguments=arguments), self.assertRaises(ValueError) as caught:
+                brantel.price("Barrier", MODEL, 1, accuracy=[8, 24, 16], **arguments)
+            self.assertEqual(str(caught.exception), expected)
+
+
 class PriceOnThreads(unittest.TestCase):
     def test_python_runs_while_it_prices(self):
         share = share_of_pricing_time_with_python(brantel.price, "Barrier", MODEL, 1, 100, 80, 125, 0, [30, 90, 200])
