@@ -68,15 +68,20 @@ class ClusterError(Exception):
     gone, or its workers cannot run the pricing. Not a fault of any trade."""
 
 
-def expected_hard(trade):
-    """Whether the trade is of the kinds that take the most time: a vanilla or a
-    knock-out at the default accuracy or a tolerance whose variance breaks the
-    Feller condition 2 kappa theta >= sigma^2 (in the benchmark's book they are a
-    quarter of the trades and take seven tenths of the time)."""
+def expected_cost(trade):
+    """2 for the kind of trade that takes the most time, 1 for the next, 0 for the
+    others. A vanilla or a knock-out at the default accuracy or a tolerance whose
+    variance breaks the Feller condition 2 kappa theta >= sigma^2 is hard; of those,
+    the knock-outs are the hardest. In the first 1,000 trades of the benchmark's
+    book such knock-outs are 8% of the trades and take half of the time (0.9 s of
+    a core each on average, up to 16 s), such vanillas 16% and a quarter of the
+    time (0.24 s), the others 0.04 s."""
     if isinstance(trade["accuracy"], list):
-        return False
+        return 0
     _, _, _, _, kappa, theta, sigma, _, _ = trade["model"]
-    return trade["product"] != "DNT" and 2 * kappa * theta < sigma * sigma
+    if trade["product"] == "DNT" or 2 * kappa * theta >= sigma * sigma:
+        return 0
+    return 2 if trade["product"] == "Barrier" else 1
 
 
 class Chunk:
@@ -99,18 +104,19 @@ def price_stream(work, count, pool, deliver):
     deliver(k, row) gets the k-th row with its figures (or, for a trade of None, as
     it is) as soon as it is done, so in any order. Rows are read at most the pool's
     look-ahead past the first row not yet delivered; of the rows read, the trades
-    expected to be hard go out first, each alone, so that they do not end the book
-    on a few busy workers while the others idle."""
+    expected to be hard go out first, each alone and the hardest before the others,
+    so that they do not end the book on a few busy workers while the others idle."""
     work = iter(work)
     size = chunk_size(count, pool.parallel())
     flying = {}  # handle -> Chunk
-    hard, light = collections.deque(), collections.deque()  # read, not sent; each in the book's order
+    # Read, not sent, each in the book's order: the hardest trades, the hard ones, the others in chunks.
+    hardest, hard, light = collections.deque(), collections.deque(), collections.deque()
     suspects = collections.deque()  # chunks of one trade to try again, one at a time
     state = {"next": 0, "done": False, "partial": Chunk()}
 
     def first_pending():
         firsts = [c.indices[0] for c in flying.values()]
-        firsts += [q[0].indices[0] for q in (hard, light, suspects) if q]
+        firsts += [q[0].indices[0] for q in (hardest, hard, light, suspects) if q]
         return min(firsts, default=state["next"])
 
     def read(ahead):
@@ -125,8 +131,8 @@ def price_stream(work, count, pool, deliver):
             state["next"] += 1
             if trade is None:
                 deliver(k, row)
-            elif expected_hard(trade):
-                hard.append(Chunk().add(k, row, trade))
+            elif expected_cost(trade):
+                (hardest if expected_cost(trade) == 2 else hard).append(Chunk().add(k, row, trade))
             else:
                 partial.add(k, row, trade)
                 if len(partial.trades) == size:
@@ -142,8 +148,8 @@ def price_stream(work, count, pool, deliver):
     def fill():
         parallel = pool.parallel()
         read(ROWS_AHEAD_PER_WORKER * parallel)
-        while len(flying) < QUEUED_PER_WORKER * parallel and (hard or light):
-            send((hard or light).popleft())
+        while len(flying) < QUEUED_PER_WORKER * parallel and (hardest or hard or light):
+            send((hardest or hard or light).popleft())
         if suspects and not any(c.suspect for c in flying.values()):
             chunk = suspects.popleft()
             chunk.suspect = True
