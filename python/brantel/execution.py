@@ -6,6 +6,7 @@ and the rows done out of order, not by the book."""
 
 import collections
 import concurrent.futures
+import contextlib
 import math
 import os
 import time
@@ -33,9 +34,11 @@ LOOK_EVERY = 1.0
 def price_trade(trade):
     """The figures of one trade as a dict, or its failure text in error_text."""
     try:
-        with memory.for_pricing(trade["accuracy"]):
+        # The formula for a vanilla holds next to no memory: it takes no share of the budget.
+        with memory.for_pricing(trade["accuracy"]) if uses_scheme(trade) else contextlib.nullcontext():
             result = pricing.price(trade["product"], trade["model"], trade["call_put"], trade["strike"],
-                                   trade["lower"], trade["upper"], trade["rebate"], trade["accuracy"])
+                                   trade["lower"], trade["upper"], trade["rebate"], trade["accuracy"],
+                                   trade.get("method"))
     except (ValueError, TypeError) as e:
         return {"error_text": str(e)}
     except MemoryError:
@@ -68,15 +71,24 @@ class ClusterError(Exception):
     gone, or its workers cannot run the pricing. Not a fault of any trade."""
 
 
+def uses_scheme(trade):
+    """Whether the trade is priced by the finite-element scheme, not by the formula
+    (which a vanilla gets by default, unless it asks for a fixed grid)."""
+    method = trade.get("method") or "auto"
+    if method == "analytic":
+        return False
+    return method == "pde" or trade["product"] != "Vanilla" or isinstance(trade["accuracy"], list)
+
+
 def expected_cost(trade):
     """2 for the kind of trade that takes the most time, 1 for the next, 0 for the
-    others. A vanilla or a knock-out at the default accuracy or a tolerance whose
-    variance breaks the Feller condition 2 kappa theta >= sigma^2 is hard; of those,
-    the knock-outs are the hardest. In the first 1,000 trades of the benchmark's
-    book such knock-outs are 8% of the trades and take half of the time (0.9 s of
-    a core each on average, up to 16 s), such vanillas 16% and a quarter of the
-    time (0.24 s), the others 0.04 s."""
-    if isinstance(trade["accuracy"], list):
+    others. A trade priced by the scheme at the default accuracy or a tolerance
+    whose variance breaks the Feller condition 2 kappa theta >= sigma^2 is hard,
+    unless it is a no-touch; of those, the knock-outs are the hardest. In the
+    first 1,000 trades of the benchmark's book such knock-outs are 8% of the
+    trades and took half of the time (0.9 s of a core each on average, up to
+    16 s) while the vanillas were priced by the scheme."""
+    if isinstance(trade["accuracy"], list) or not uses_scheme(trade):
         return 0
     _, _, _, _, kappa, theta, sigma, _, _ = trade["model"]
     if trade["product"] == "DNT" or 2 * kappa * theta >= sigma * sigma:
