@@ -118,10 +118,10 @@ class BookRows(unittest.TestCase):
 
 class Streaming(unittest.TestCase):
     def test_hard_trades_go_first_and_the_rows_still_come_in_order(self):
-        # sigma 0.9 breaks 2 kappa theta >= sigma^2: such trades are sent first, each alone.
+        # sigma 0.9 breaks 2 kappa theta >= sigma^2: such knock-outs are sent first, each alone.
         hard = MODEL[:6] + [0.9] + MODEL[7:]
-        rows = [trade("t%d" % k, model=hard if k % 3 == 1 else MODEL, strike=85 + 3 * k, accuracy="0.05")
-                for k in range(12)]
+        rows = [trade("t%d" % k, "Barrier", model=hard, strike=85 + 3 * k, lower=60, upper=160, accuracy="0.05")
+                if k % 3 == 1 else trade("t%d" % k, strike=85 + 3 * k, accuracy="0.05") for k in range(12)]
         rows.insert(5, trade("bad", strike=-1, accuracy="0.05"))
         with scratch() as d:
             write_book(d / "book.csv", rows)
@@ -132,6 +132,60 @@ class Streaming(unittest.TestCase):
         for row, result in zip(rows, out):
             if row["id"] != "bad":
                 self.assertEqual([float(x) for x in figures(result)], list(priced_alone(row)[:6]))
+
+    def test_the_costliest_trades_are_sent_first(self):
+        """The order in which a pool gets the chunks: knock-outs that break the Feller
+        condition, then such trades of the other products priced by the scheme, each
+        alone; then the others in chunks, in the book's order."""
+        feller = MODEL[:6] + [0.9] + MODEL[7:]
+
+        def made(product, model=MODEL, method=None, accuracy=None):
+            return {"product": product, "model": model, "method": method, "accuracy": accuracy}
+        # (trade, its cost)
+        cases = [
+            (made("Vanilla"), 0),
+            (made("Vanilla", feller), 0),  # the formula, whatever the model
+            (made("Vanilla", feller, "pde"), 1),
+            (made("Vanilla", feller, accuracy=0.01), 0),
+            (made("Vanilla", feller, "pde", [8, 24, 20]), 0),  # a fixed grid's time is known and short
+            (made("Barrier", feller), 2),
+            (made("Barrier", feller, accuracy=0.01), 2),
+            (made("Barrier"), 0),
+            (made("DNT", feller), 0),
+            (made("Vanilla", feller, "analytic"), 0),
+        ]
+        for t, cost in cases:
+            with self.subTest(trade=t):
+                self.assertEqual(execution.expected_cost(t), cost)
+
+        class Recording:
+            def __init__(self):
+                self.sent = []
+
+            def parallel(self):
+                return 1
+
+            def submit(self, trades):
+                self.sent.append([t["k"] for t in trades])
+                return len(self.sent) - 1
+
+            def wait(self, handles, timeout):
+                return [(h, [{"error_text": ""}] * len(self.sent[h])) for h in handles]
+
+            def close(self, abandon):
+                pass
+
+        book = [dict(cases[k % len(cases)][0], k=k) for k in range(30)]
+        pool, done = Recording(), []
+        execution.price_stream((({"id": k}, t) for k, t in enumerate(book)), len(book), pool,
+                               lambda k, row: done.append(k))
+        costs = [execution.expected_cost(t) for t in book]
+        hardest = [k for k in range(30) if costs[k] == 2]
+        hard = [k for k in range(30) if costs[k] == 1]
+        self.assertEqual(pool.sent[:len(hardest) + len(hard)], [[k] for k in hardest + hard])
+        light = [k for chunk in pool.sent[len(hardest) + len(hard):] for k in chunk]
+        self.assertEqual(light, [k for k in range(30) if costs[k] == 0])
+        self.assertEqual(sorted(done), list(range(30)))
 
     def test_the_book_is_read_only_as_far_as_the_work_in_flight_needs(self):
         """A chunk that is slow to finish holds back the writing of the rows after it,
