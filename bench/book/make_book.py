@@ -4,7 +4,7 @@ a quarter double knock-outs, a quarter double no-touches, with the terms and
 Heston parameters a desk's book spreads over. Deterministic for a given seed;
 rows come in random order, so that any first N rows are a like mix.
 
-    make_book.py BOOK.csv [--trades 10000] [--seed 1]"""
+    make_book.py BOOK.csv [--trades 10000] [--seed 1] [--accuracy A]"""
 
 import argparse
 import csv
@@ -15,7 +15,7 @@ COLUMNS = ["id", "product", "spot", "rate", "dividend", "maturity", "kappa", "th
            "call_put", "strike", "lower", "upper", "rebate", "accuracy"]
 
 
-def trades(count, seed):
+def trades(count, seed, accuracy=""):
     rng = numpy.random.default_rng(seed)
     for k in range(count):
         spot = round(float(rng.lognormal(numpy.log(100), 0.5)), 2)
@@ -35,7 +35,7 @@ def trades(count, seed):
             # Today's variance near the long-run one, as calibrations give it.
             "v0": round(theta * float(rng.uniform(0.5, 2.0)), 4),
             "call_put": int(rng.integers(0, 2)),
-            "lower": "", "upper": "", "rebate": "", "accuracy": "",
+            "lower": "", "upper": "", "rebate": "", "accuracy": accuracy,
         }
         if kind == "Vanilla":
             row["strike"] = round(spot * float(rng.uniform(0.7, 1.3)), 2)
@@ -48,11 +48,11 @@ def trades(count, seed):
         yield row
 
 
-def write(path, count, seed=1):
+def write(path, count, seed=1, accuracy=""):
     with open(path, "w", newline="") as f:
         writer = csv.DictWriter(f, fieldnames=COLUMNS, lineterminator="\n")
         writer.writeheader()
-        writer.writerows(trades(count, seed))
+        writer.writerows(trades(count, seed, accuracy))
 
 
 def main():
@@ -60,8 +60,9 @@ def main():
     parser.add_argument("book")
     parser.add_argument("--trades", type=int, default=10000)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--accuracy", default="", help="every trade's accuracy cell (default: empty, the default)")
     options = parser.parse_args()
-    write(options.book, options.trades, options.seed)
+    write(options.book, options.trades, options.seed, options.accuracy)
 
 
 if __name__ == "__main__":

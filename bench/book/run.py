@@ -1,12 +1,15 @@
 #!/usr/bin/python3
 """The book benchmark: a book of mixed trades (make_book.py) priced by
-python3 -m brantel.book in this process on one core and on all cores, and on
-local Dask clusters of 2, 4 and all workers; trades per second and the scaling
-against one core, written as a Markdown table. Every configuration must give
-exactly the same results for the trades they share.
+python3 -m brantel.book on N threads of one process and on a local Dask cluster
+of N workers, for each N, one right after the other so that the machine's load
+falls on both alike; trades per second, the cluster against the threads, and the
+scaling against one thread. Every run must give exactly the same rows. Then the
+peak memory of hard pricings side by side, with and without a memory budget, and
+that of the command for a large book of cheap trades, against a small one.
 
-    PYTHONPATH=build/python bench/book/run.py [--trades 10000] [--single-core-trades N]
-        [--workers 2,4,15] [--results bench/results/book.md]"""
+    PYTHONPATH=build/python bench/book/run.py [--trades 10000] [--counts 1,2,4,8,15]
+        [--sample-trades 2000 --sample-counts 1,2,4] [--memory-rows 100000]
+        [--results bench/results/book.md]"""
 
 import argparse
 import csv
@@ -35,15 +38,21 @@ def cpu_name():
     return platform.processor() or "unknown CPU"
 
 
-def price(book, out, arguments):
-    """Wall-clock seconds of one run of the book pricer, start-up of its cluster included."""
+def run(book, out, arguments):
+    """(wall-clock seconds, peak resident memory in MB, load before, load after) of one
+    run of the book pricer, start-up of its cluster included; the memory is that of
+    the command's own process (a cluster's workers are other processes)."""
+    load = os.getloadavg()[0]
     begin = time.perf_counter()
-    done = subprocess.run([sys.executable, "-m", "brantel.book", str(book), "-o", str(out), "--quiet", *arguments],
-                          capture_output=True, text=True)
+    process = subprocess.Popen([sys.executable, "-m", "brantel.book", str(book), "-o", str(out), "--quiet",
+                                *arguments], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    errors = process.stderr.read()
+    _, status, usage = os.wait4(process.pid, 0)
     seconds = time.perf_counter() - begin
-    if done.returncode != 0:
-        raise SystemExit("brantel.book %s failed: %s" % (" ".join(arguments), done.stderr))
-    return seconds
+    process.returncode = os.waitstatus_to_exitcode(status)
+    if process.returncode != 0:
+        raise SystemExit("brantel.book %s failed (%d): %s" % (" ".join(arguments), process.returncode, errors))
+    return seconds, usage.ru_maxrss / 1024, load, os.getloadavg()[0]
 
 
 def rows(path):
@@ -51,73 +60,151 @@ def rows(path):
         return list(csv.DictReader(f))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--trades", type=int, default=10000, help="trades of the book (default 10000)")
-    parser.add_argument("--single-core-trades", type=int,
-                        help="the first N trades alone for the one-core run (default: the whole book)")
-    parser.add_argument("--workers", default="2,4,%d" % cores(), help="cluster sizes, comma-separated")
-    parser.add_argument("--results", type=Path, default=Path(__file__).resolve().parents[1] / "results" / "book.md")
-    options = parser.parse_args()
-    single = min(options.single_core_trades or options.trades, options.trades)
+def speed(options, scratch, lines):
+    books = {}
 
-    with tempfile.TemporaryDirectory(prefix="brantel-book-bench-") as scratch:
-        scratch = Path(scratch)
-        book, small, tiny = scratch / "book.csv", scratch / "single.csv", scratch / "one.csv"
-        make_book.write(book, options.trades)
-        make_book.write(small, single)
-        make_book.write(tiny, 1)
-        load_before = os.getloadavg()
-        runs = [("in-process, 1 thread", small, ["--threads", "1"], single),
-                ("in-process, %d threads (all cores)" % cores(), book, [], options.trades)]
-        runs += [("local Dask cluster, %s workers" % n, book, ["--workers", n], options.trades)
-                 for n in options.workers.split(",")]
-        table, outputs = [], []
-        for name, path, arguments, count in runs:
-            out = scratch / ("out%d.csv" % len(outputs))
-            seconds = price(path, out, arguments)
-            # What the run costs before its first trade: interpreter, import, cluster start.
-            overhead = price(tiny, scratch / "tiny.csv", arguments)
+    def book_of(size):
+        if size not in books:
+            books[size] = scratch / ("book%d.csv" % size)
+            make_book.write(books[size], size)
+        return books[size]
+
+    plan = [(options.sample_trades, int(n)) for n in options.sample_counts.split(",") if n] + \
+        [(options.trades, int(n)) for n in options.counts.split(",") if n]
+    table, outputs = [], []
+    for size, n in plan:
+        for name, arguments in (("threads", ["--threads", str(n)]), ("cluster", ["--workers", str(n)])):
+            out = scratch / ("out-%d-%d-%s.csv" % (size, n, name))
+            seconds, peak, before, after = run(book_of(size), out, arguments)
             outputs.append(rows(out))
-            table.append((name, count, seconds, overhead))
-            print("%-40s %6d trades %8.1f s  %7.2f trades/s  (fixed cost %.1f s)" %
-                  (name, count, seconds, count / seconds, overhead), file=sys.stderr)
-        load_after = os.getloadavg()
-
+            table.append((size, n, name, seconds, peak, before, after))
+            print("%6d trades %3d %-8s %8.1f s %8.2f trades/s  peak %5.0f MB  load %.1f -> %.1f" %
+                  (size, n, name, seconds, size / seconds, peak, before, after), file=sys.stderr, flush=True)
     for other in outputs[1:]:
         shared = min(len(other), len(outputs[0]))
         if other[:shared] != outputs[0][:shared]:
             raise SystemExit("the configurations disagree on the results")
-    failed = sum(1 for r in outputs[1] if r["error_text"])
-    base = table[0][1] / table[0][2]
-    lines = [
-        "# Book pricing: trades per second",
+    longest = max(outputs, key=len)
+    failed = sum(1 for r in longest if r["error_text"])
+    one = {size: size / seconds for size, n, name, seconds, *_ in table if n == 1 and name == "threads"}
+    lines += [
+        "## Throughput: a local cluster against threads of one process",
         "",
-        "`bench/book/run.py --trades %d%s --workers %s`: a book of %d mixed trades (bench/book/make_book.py: half"
-        % (options.trades, " --single-core-trades %d" % single if single != options.trades else "",
-           options.workers, options.trades),
+        "`bench/book/run.py --trades %d --counts %s%s`: a book of mixed trades (bench/book/make_book.py: half"
+        % (options.trades, options.counts, " --sample-trades %d --sample-counts %s" %
+           (options.sample_trades, options.sample_counts) if options.sample_counts else ""),
         "European vanillas, a quarter double knock-outs, a quarter double no-touches, over a spread of terms and",
-        "Heston parameters), every trade at the default accuracy, priced by `python3 -m brantel.book`. Wall-clock",
-        "time of the whole command, from the interpreter's start to the results file, cluster start-up included;",
-        "the fixed cost is the same command for a book of one trade.",
+        "Heston parameters), every trade at the default accuracy, priced by `python3 -m brantel.book` with",
+        "`--threads N` and with `--workers N` (a local cluster of N worker processes of one thread), one run",
+        "right after the other so that the machine's load falls on both alike. Wall-clock time of the whole",
+        "command, from the interpreter's start to the results file, cluster start-up included. Peak memory:",
+        "the command's own process (`getrusage`), which for a cluster is the client alone. %s" % (
+            "The counts %s priced the first %d trades of the book, the counts %s the whole book of %d; scaling "
+            "is against one thread on the same trades." % (options.sample_counts, options.sample_trades,
+                                                          options.counts, options.trades)
+            if options.sample_counts else "Every run priced the whole book of %d trades." % options.trades),
         "",
-        "Machine: %s, %d cores; %s. Load average (1 min) %.1f before and %.1f after the runs%s." % (
-            cpu_name(), cores(), platform.platform(), load_before[0], load_after[0],
-            " (other work was running)" if max(load_before[0], load_after[0]) > 1.0 else ""),
+        "Machine: %s, %d cores; %s. Other work shared the machine: the load average (1 min, as `uptime` gives "
+        "it) is given before and after each run." % (cpu_name(), cores(), platform.platform()),
         "",
-        "| configuration | trades | seconds | trades per second | against 1 thread | fixed cost (s) |",
-        "|---|---|---|---|---|---|",
+        "| trades | N | where | seconds | trades per second | cluster / threads | against 1 thread | peak MB | load |",
+        "|---|---|---|---|---|---|---|---|---|",
     ]
-    for name, count, seconds, overhead in table:
-        lines.append("| %s | %d | %.1f | %.2f | %.2f× | %.1f |" % (name, count, seconds, count / seconds,
-                                                                    count / seconds / base, overhead))
-    best = max(count / seconds for _, count, seconds, _ in table)
-    lines += ["", "%d of the %d trades could not be priced (their error_text is in the results); every "
-              "configuration gave the same figures for every trade it shares with the others." %
-              (failed, options.trades),
-              "", "At these rates the full book of 10,000 trades takes %.1f h at one thread and %.0f min in the "
-              "fastest configuration; a million trades %.0f h and %.1f h." %
-              (10000 / base / 3600, 10000 / best / 60, 1e6 / base / 3600, 1e6 / best / 3600), ""]
+    for k, (size, n, name, seconds, peak, before, after) in enumerate(table):
+        rate = size / seconds
+        ratio = "%.0f%%" % (100 * rate / (table[k - 1][0] / table[k - 1][3])) if name == "cluster" else ""
+        lines.append("| %d | %d | %s | %.1f | %.2f | %s | %s | %.0f | %.1f to %.1f |" % (
+            size, n, name, seconds, rate, ratio, "%.2f×" % (rate / one[size]) if size in one else "", peak,
+            before, after))
+    lines += ["", "%d of the %d trades could not be priced (their error_text is in the results); every run gave "
+              "the same figures for every trade it shares with the others." % (failed, len(longest)), ""]
+
+
+def pricing_memory(options, scratch, lines):
+    """The peak memory of hard pricings side by side: copies of one of the book's
+    hardest trades (a knock-out that runs the accuracy ladder to its last grid)."""
+    row = list(make_book.trades(options.hard_trade + 1, 1))[options.hard_trade]
+    table = []
+    for copies, threads, budget in ((1, 1, None), (4, 4, None), (8, 8, None), (8, 8, "1200M")):
+        book = scratch / ("hard%d.csv" % copies)
+        with open(book, "w", newline="") as f:
+            writer = csv.DictWriter(f, fieldnames=make_book.COLUMNS, lineterminator="\n")
+            writer.writeheader()
+            writer.writerows(dict(row, id="H%d" % k) for k in range(copies))
+        arguments = ["--threads", str(threads)] + (["--memory", budget] if budget else [])
+        seconds, peak, before, after = run(book, scratch / "hard-out.csv", arguments)
+        table.append((copies, threads, budget, seconds, peak, before, after))
+        print("%d hard pricings on %d threads, budget %s: %.1f s, peak %.0f MB" % (copies, threads, budget, seconds,
+                                                                                 peak), file=sys.stderr, flush=True)
+    single = table[0][4]
+    lines += [
+        "## Memory of hard pricings side by side",
+        "",
+        "Copies of trade %s of the book (%s, maturity %s, kappa %s, theta %s, sigma %s: it breaks the Feller "
+        "condition and runs the accuracy ladder to its last grid), priced at once on as many threads by "
+        "`python3 -m brantel.book`, with and without `--memory`; the peak resident memory of the process."
+        % (row["id"], row["product"], row["maturity"], row["kappa"], row["theta"], row["sigma"]),
+        "",
+        "| pricings | threads | --memory | seconds | peak MB | per pricing beyond the first (MB) | load |",
+        "|---|---|---|---|---|---|---|",
+    ]
+    for copies, threads, budget, seconds, peak, before, after in table:
+        lines.append("| %d | %d | %s | %.1f | %.0f | %s | %.1f to %.1f |" % (
+            copies, threads, budget or "", seconds, peak, "%.0f" % ((peak - single) / (copies - 1)) if copies > 1
+            else "", before, after))
+    lines.append("")
+
+
+def peak_memory(options, scratch, lines):
+    table = []
+    for size in (options.memory_rows // 10, options.memory_rows):
+        book = scratch / ("cheap%d.csv" % size)
+        make_book.write(book, size, accuracy=options.memory_accuracy)
+        for name, arguments in (("in this process, %d threads" % cores(), []), ("local cluster, 4 workers",
+                                                                                ["--workers", "4"])):
+            seconds, peak, before, after = run(book, scratch / "cheap-out.csv", arguments)
+            table.append((size, name, seconds, peak, before, after))
+            print("%7d rows %-32s %7.1f s  peak %6.0f MB  load %.1f -> %.1f" % (size, name, seconds, peak, before,
+                                                                               after), file=sys.stderr, flush=True)
+    lines += [
+        "## Peak memory of a large book",
+        "",
+        "`bench/book/run.py --memory-rows %d`: books of %d and %d rows of the same mix, every trade on the fixed "
+        "grid %s (the memory of the book's rows is measured, not the pricing's), priced by `python3 -m "
+        "brantel.book`; the peak resident memory of the command's own process (`getrusage`'s maximum "
+        "resident set size; a cluster's workers are other processes)." % (
+            options.memory_rows, options.memory_rows // 10, options.memory_rows, options.memory_accuracy),
+        "",
+        "| rows | where | seconds | peak memory (MB) | load |",
+        "|---|---|---|---|---|",
+    ]
+    for size, name, seconds, peak, before, after in table:
+        lines.append("| %d | %s | %.1f | %.0f | %.1f to %.1f |" % (size, name, seconds, peak, before, after))
+    lines.append("")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--trades", type=int, default=10000, help="trades of the book (default 10000)")
+    parser.add_argument("--counts", default="1,2,4,8,%d" % cores(), help="thread and worker counts")
+    parser.add_argument("--sample-trades", type=int, default=2000, help="trades of the sample: the book's first")
+    parser.add_argument("--sample-counts", default="", help="thread and worker counts run on the sample")
+    parser.add_argument("--hard-trade", type=int, default=35, help="the book's trade of the memory of hard pricings")
+    parser.add_argument("--skip-hard", action="store_true", help="no run of hard pricings side by side")
+    parser.add_argument("--memory-rows", type=int, default=100000, help="rows of the large book (0: no memory run)")
+    parser.add_argument("--memory-accuracy", default="4;12;8", help="the fixed grid of the memory run's trades")
+    parser.add_argument("--skip-speed", action="store_true", help="only the memory run")
+    parser.add_argument("--results", type=Path, default=Path(__file__).resolve().parents[1] / "results" / "book.md")
+    options = parser.parse_args()
+    lines = ["# Book pricing", ""]
+    with tempfile.TemporaryDirectory(prefix="brantel-book-bench-") as scratch:
+        scratch = Path(scratch)
+        if not options.skip_speed:
+            speed(options, scratch, lines)
+        if not options.skip_hard:
+            pricing_memory(options, scratch, lines)
+        if options.memory_rows:
+            peak_memory(options, scratch, lines)
     options.results.parent.mkdir(parents=True, exist_ok=True)
     options.results.write_text("\n".join(lines))
     print("\n".join(lines))

@@ -209,3 +209,10 @@ def surface(product: str, model: ModelLike, settings: Union[Mapping, Sequence], 
                                    _number(strike, "strike"), _number(lower, "lower"), _number(upper, "upper"),
                                    _number(rebate, "rebate"))
     return Surface(float(table[0, 0]), table[1:, 0], table[0, 1:], table[1:, 1:])
+
+
+def stop_every_pricing(stop: bool) -> None:
+    """While stop is True, every pricing of the process, on any thread, ends at its
+    next time step with ValueError ("the pricing was interrupted"): how a program
+    that prices on a pool of threads stops them all at once."""
+    _brantel.stop_every_pricing(bool(stop))

@@ -1,5 +1,6 @@
 """A book of trades in CSV: reading its rows into trades, writing the results."""
 
+import contextlib
 import csv
 import math
 
@@ -21,34 +22,50 @@ class RowError(ValueError):
     """A row that cannot be made into a trade; its text goes to error_text."""
 
 
-def read_book(path):
-    """The rows of the book as dicts of texts by lower-case column name, in file order."""
-    try:
-        with open(path, newline="", encoding="utf-8-sig") as f:
-            reader = csv.reader(f)
-            header = next(reader, None)
-            if header is None:
-                raise BookError("%s: the book is empty: it has no header line; the columns are %s"
-                                % (path, ", ".join(REQUIRED_COLUMNS)))
-            names = [h.strip().lower() for h in header]
-            for name in set(names):
-                if name and names.count(name) > 1:
-                    raise BookError("%s: the column %s appears %d times" % (path, name, names.count(name)))
-            missing = [c for c in REQUIRED_COLUMNS if c not in names]
-            if missing:
-                raise BookError("%s: the book has no column %s; the columns needed are %s (accuracy and method optional)"
-                                % (path, ", ".join(missing), ", ".join(REQUIRED_COLUMNS)))
-            wanted = {c: names.index(c) for c in REQUIRED_COLUMNS + OPTIONAL_COLUMNS if c in names}
-            rows = []
-            for cells in reader:
-                if not any(c.strip() for c in cells):
-                    continue  # a blank line, as spreadsheets write at the end
-                rows.append({c: (cells[k].strip() if k < len(cells) else "") for c, k in wanted.items()})
-            return rows
-    except OSError as e:
-        raise BookError("%s: %s" % (path, e.strerror or e)) from None
-    except (UnicodeDecodeError, csv.Error) as e:
-        raise BookError("%s: not a CSV file in UTF-8: %s" % (path, e)) from None
+class Book:
+    """A CSV book whose header and syntax are checked; rows() reads its rows anew
+    each time, one at a time, so that a book of any size is never held whole."""
+
+    def __init__(self, path):
+        self.path = path
+        self.count = 0
+        with self._reader() as rows:
+            for _ in rows:
+                self.count += 1
+
+    @contextlib.contextmanager
+    def _reader(self):
+        try:
+            with open(self.path, newline="", encoding="utf-8-sig") as f:
+                reader = csv.reader(f)
+                header = next(reader, None)
+                if header is None:
+                    raise BookError("%s: the book is empty: it has no header line; the columns are %s"
+                                    % (self.path, ", ".join(REQUIRED_COLUMNS)))
+                wanted = _columns(self.path, header)
+                yield ({c: (cells[k].strip() if k < len(cells) else "") for c, k in wanted.items()}
+                       for cells in reader if any(c.strip() for c in cells))  # blank lines, as spreadsheets write
+        except OSError as e:
+            raise BookError("%s: %s" % (self.path, e.strerror or e)) from None
+        except (UnicodeDecodeError, csv.Error) as e:
+            raise BookError("%s: not a CSV file in UTF-8: %s" % (self.path, e)) from None
+
+    def rows(self):
+        """The rows as dicts of texts by lower-case column name, in file order."""
+        with self._reader() as rows:
+            yield from rows
+
+
+def _columns(path, header):
+    names = [h.strip().lower() for h in header]
+    for name in set(names):
+        if name and names.count(name) > 1:
+            raise BookError("%s: the column %s appears %d times" % (path, name, names.count(name)))
+    missing = [c for c in REQUIRED_COLUMNS if c not in names]
+    if missing:
+        raise BookError("%s: the book has no column %s; the columns needed are %s (accuracy and method optional)"
+                        % (path, ", ".join(missing), ", ".join(REQUIRED_COLUMNS)))
+    return {c: names.index(c) for c in REQUIRED_COLUMNS + OPTIONAL_COLUMNS if c in names}
 
 
 def _number(row, column):
@@ -112,10 +129,37 @@ def result_columns(with_scenario):
     return ["id"] + (["scenario"] if with_scenario else []) + list(FIGURES) + ["error_text"]
 
 
-def write_results(stream, rows, with_scenario):
-    """rows: dicts with id, (scenario,) the figures or error_text. Floats are written to round-trip exactly."""
-    writer = csv.DictWriter(stream, fieldnames=result_columns(with_scenario), lineterminator="\n",
-                            extrasaction="ignore")
-    writer.writeheader()
-    for row in rows:
-        writer.writerow(row)
+class ResultWriter:
+    """Writes result rows in the book's order as they come, in any order: a row
+    waits only for the rows before it. Floats are written to round-trip exactly."""
+
+    def __init__(self, stream, with_scenario):
+        self.stream = stream
+        self.writer = csv.DictWriter(stream, fieldnames=result_columns(with_scenario), lineterminator="\n",
+                                     extrasaction="ignore")
+        self.writer.writeheader()
+        self.stream.flush()
+        self.next = 0
+        self.waiting = {}  # index -> row done before the rows ahead of it
+        self.written = 0
+        self.failed = 0
+
+    def put(self, k, row):
+        self.waiting[k] = row
+        if k != self.next:
+            return
+        while self.next in self.waiting:
+            self._write(self.waiting.pop(self.next))
+            self.next += 1
+        self.stream.flush()
+
+    def flush_done(self):
+        """Writes the rows done out of order too, in order, leaving out the rows not done."""
+        for k in sorted(self.waiting):
+            self._write(self.waiting.pop(k))
+        self.stream.flush()
+
+    def _write(self, row):
+        self.writer.writerow(row)
+        self.written += 1
+        self.failed += bool(row.get("error_text"))

@@ -17,11 +17,16 @@ bool onMainThread() {
 
 }  // namespace
 
+std::atomic<bool> InterruptWatch::stopEveryPricing{false};
+
 InterruptWatch::InterruptWatch()
     : watching_(onMainThread()), caller_(std::this_thread::get_id()),
       nextLook_(std::chrono::steady_clock::now() + lookEvery) {}
 
 bool InterruptWatch::operator()() {
+  if (stopEveryPricing.load(std::memory_order_relaxed)) {
+    return true;
+  }
   // The pricing may ask from threads of its own; only the caller's thread has
   // the interpreter state the signal's exception belongs to.
   if (!watching_ || std::this_thread::get_id() != caller_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -17,6 +18,8 @@ class InterruptWatch {
   bool operator()();
   // True when a signal handler raised; its exception is then pending on this thread.
   bool interrupted() const { return interrupted_; }
+
+  static std::atomic<bool> stopEveryPricing;
 
  private:
   bool watching_;

@@ -55,6 +55,8 @@ void refuseAccuracyKind(const std::string& what) {
   callCore([&] { Tarvik::refuseAccuracy(what.c_str()); });
 }
 
+void stopEveryPricing(bool stop) { InterruptWatch::stopEveryPricing.store(stop); }
+
 }  // namespace
 
 void bindPrice(py::module_& module) {
@@ -64,6 +66,8 @@ void bindPrice(py::module_& module) {
              "X_BrantelPrice's pricing: (price, delta, gamma, vega, theta, error, grid or None for the formula).");
   module.def("refuse_accuracy", &refuseAccuracyKind, py::arg("what"),
              "Raises X_BrantelPrice's ValueError for an accuracy argument of the wrong kind (\"a text\").");
+  module.def("stop_every_pricing", &stopEveryPricing, py::arg("stop"),
+             "While set, every pricing of the process, on any thread, stops at its next time step.");
 }
 
 }  // namespace brantel::python

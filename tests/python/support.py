@@ -90,9 +90,9 @@ def run_book(*arguments, timeout=300, environment=None):
                           text=True, timeout=timeout, env=dict(os.environ, **(environment or {})))
 
 
-def start_book(*arguments):
+def start_book(*arguments, environment=None):
     return subprocess.Popen([sys.executable, "-m", "brantel.book", *map(str, arguments)], stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, text=True, env=dict(os.environ))
+                            stderr=subprocess.PIPE, text=True, env=dict(os.environ, **(environment or {})))
 
 
 @contextlib.contextmanager
@@ -107,6 +107,58 @@ def local_cluster(workers=2):
             yield cluster, client
     finally:
         cluster.close()
+
+
+@contextlib.contextmanager
+def dask_processes(workers):
+    """A `dask scheduler` process and `dask worker` processes of one thread each (no
+    nanny, so that a killed worker stays dead) on the loopback address, as a user
+    starts them; yields (address, scheduler, [workers]) and ends what is left at the end."""
+    from distributed import Client
+    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=dict(os.environ))
+    started = []
+    with scratch() as d:
+        try:
+            started.append(subprocess.Popen(["dask", "scheduler", "--host", "127.0.0.1", "--port", "0",
+                                             "--no-dashboard", "--scheduler-file", str(d / "scheduler.json")],
+                                            **quiet))
+            deadline = time.monotonic() + 60
+            while not (d / "scheduler.json").exists() or not (d / "scheduler.json").read_text().strip():
+                if time.monotonic() > deadline or started[0].poll() is not None:
+                    raise AssertionError("the Dask scheduler did not start")
+                time.sleep(0.1)
+            time.sleep(0.2)  # the file is written whole, but give it its moment
+            address = json.loads((d / "scheduler.json").read_text())["address"]
+            for _ in range(workers):
+                started.append(subprocess.Popen(["dask", "worker", address, "--nthreads", "1", "--no-nanny",
+                                                 "--no-dashboard", "--host", "127.0.0.1"], **quiet))
+            with Client(address) as client:
+                client.wait_for_workers(workers, timeout=60)
+            yield address, started[0], started[1:]
+        finally:
+            for process in started:
+                if process.poll() is None:
+                    process.kill()
+                process.wait()
+
+
+def output_rows(path):
+    """The data rows written so far to a results file (0 while it does not exist)."""
+    try:
+        return max(0, len(path.read_text().splitlines()) - 1)
+    except OSError:
+        return 0
+
+
+def wait_for_rows(book, path, count, timeout=120):
+    """Waits until the running book has written count rows; fails if it ends first."""
+    deadline = time.monotonic() + timeout
+    while output_rows(path) < count:
+        if book.poll() is not None:
+            raise AssertionError("the book ended before it had written %d rows: %s" % (count, book.communicate()))
+        if time.monotonic() > deadline:
+            raise AssertionError("the book wrote no %d rows in %d s" % (count, timeout))
+        time.sleep(0.05)
 
 
 @contextlib.contextmanager

@@ -1,9 +1,13 @@
 """python3 -m brantel.book in this process: rows, bad rows, books it refuses, scenarios."""
 
+import signal
+import threading
+import time
 import unittest
 
 import brantel
-from support import MODEL, read_results, run_book, scratch, trade, write_book
+from brantel import execution, memory
+from support import MODEL, read_results, run_book, scratch, start_book, trade, wait_for_rows, write_book
 
 GRID = "8;24;20"  # a coarse fixed grid: the book's handling is under test here, not the pricing
 DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
@@ -119,6 +123,233 @@ class BookRows(unittest.TestCase):
             self.assertEqual((d / "out1.csv").read_text(), (d / "all.csv").read_text())
 
 
+class Streaming(unittest.TestCase):
+    def test_hard_trades_go_first_and_the_rows_still_come_in_order(self):
+        # sigma 0.9 breaks 2 kappa theta >= sigma^2: such knock-outs are sent first, each alone.
+        hard = MODEL[:6] + [0.9] + MODEL[7:]
+        rows = [trade("t%d" % k, "Barrier", model=hard, strike=85 + 3 * k, lower=60, upper=160, accuracy="0.05")
+                if k % 3 == 1 else trade("t%d" % k, strike=85 + 3 * k, accuracy="0.05") for k in range(12)]
+        rows.insert(5, trade("bad", strike=-1, accuracy="0.05"))
+        with scratch() as d:
+            write_book(d / "book.csv", rows)
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--quiet", "--threads", "2")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = read_results(d / "out.csv")
+        self.assertEqual([r["id"] for r in out], [r["id"] for r in rows])
+        for row, result in zip(rows, out):
+            if row["id"] != "bad":
+                self.assertEqual([float(x) for x in figures(result)], list(priced_alone(row)[:6]))
+
+    def test_the_costliest_trades_are_sent_first(self):
+        """The order in which a pool gets the chunks: knock-outs that break the Feller
+        condition, then such trades of the other products priced by the scheme, each
+        alone; then the others in chunks, in the book's order."""
+        feller = MODEL[:6] + [0.9] + MODEL[7:]
+
+        def made(product, model=MODEL, method=None, accuracy=None):
+            return {"product": product, "model": model, "method": method, "accuracy": accuracy}
+        # (trade, its cost)
+        cases = [
+            (made("Vanilla"), 0),
+            (made("Vanilla", feller), 0),  # the formula, whatever the model
+            (made("Vanilla", feller, "pde"), 1),
+            (made("Vanilla", feller, accuracy=0.01), 0),
+            (made("Vanilla", feller, "pde", [8, 24, 20]), 0),  # a fixed grid's time is known and short
+            (made("Barrier", feller), 2),
+            (made("Barrier", feller, accuracy=0.01), 2),
+            (made("Barrier"), 0),
+            (made("DNT", feller), 0),
+            (made("Vanilla", feller, "analytic"), 0),
+        ]
+        for t, cost in cases:
+            with self.subTest(trade=t):
+                self.assertEqual(execution.expected_cost(t), cost)
+
+        class Recording:
+            def __init__(self):
+                self.sent = []
+
+            def parallel(self):
+                return 1
+
+            def submit(self, trades):
+                self.sent.append([t["k"] for t in trades])
+                return len(self.sent) - 1
+
+            def wait(self, handles, timeout):
+                return [(h, [{"error_text": ""}] * len(self.sent[h])) for h in handles]
+
+            def close(self, abandon):
+                pass
+
+        book = [dict(cases[k % len(cases)][0], k=k) for k in range(30)]
+        pool, done = Recording(), []
+        execution.price_stream((({"id": k}, t) for k, t in enumerate(book)), len(book), pool,
+                               lambda k, row: done.append(k))
+        costs = [execution.expected_cost(t) for t in book]
+        hardest = [k for k in range(30) if costs[k] == 2]
+        hard = [k for k in range(30) if costs[k] == 1]
+        self.assertEqual(pool.sent[:len(hardest) + len(hard)], [[k] for k in hardest + hard])
+        light = [k for chunk in pool.sent[len(hardest) + len(hard):] for k in chunk]
+        self.assertEqual(light, [k for k in range(30) if costs[k] == 0])
+        self.assertEqual(sorted(done), list(range(30)))
+
+    def test_the_book_is_read_only_as_far_as_the_work_in_flight_needs(self):
+        """A chunk that is slow to finish holds back the writing of the rows after it,
+        not the pricing: the pool goes on, but the book is read at most the look-ahead
+        past the first row not yet done, whatever its size."""
+
+        class OneThreadThatHoldsTheFirstChunk:
+            def __init__(self):
+                self.handles = []
+
+            def parallel(self):
+                return 1
+
+            def submit(self, trades):
+                self.handles.append(len(self.handles))
+                return self.handles[-1]
+
+            def wait(self, handles, timeout):
+                later = [h for h in handles if h != 0]
+                chosen = later[:1] or handles[:1]
+                return [(h, [{"price": 1.0, "error_text": ""}] * sizes[h]) for h in chosen]
+
+            def close(self, abandon):
+                pass
+
+        sizes, read, done = {}, [0], []
+        rows = 20 * execution.ROWS_AHEAD_PER_WORKER
+
+        def work():
+            for k in range(rows):
+                read[0] += 1
+                yield {"id": k}, {"product": "Vanilla", "model": MODEL, "accuracy": None}
+
+        pool = OneThreadThatHoldsTheFirstChunk()
+        submit = pool.submit
+
+        def counted_submit(trades):
+            handle = submit(trades)
+            sizes[handle] = len(trades)
+            return handle
+        pool.submit = counted_submit
+        most_ahead = [0]
+
+        def deliver(k, row):
+            done.append(k)
+            first_not_done = 0 if 0 not in done else min(set(range(rows + 1)) - set(done))
+            most_ahead[0] = max(most_ahead[0], read[0] - first_not_done)
+
+        execution.price_stream(work(), rows, pool, deliver)
+        self.assertEqual(sorted(done), list(range(rows)))
+        # The others went on while the first chunk was held.
+        self.assertGreater(done.index(0), execution.ROWS_AHEAD_PER_WORKER // 2)
+        self.assertLessEqual(most_ahead[0], execution.ROWS_AHEAD_PER_WORKER + execution.MAX_CHUNK)
+        self.assertGreater(most_ahead[0], execution.ROWS_AHEAD_PER_WORKER // 2)
+
+
+# Trades of some seconds each: a book of them runs long enough to be stopped, or to
+# show that the output was checked before any pricing.
+SLOW_GRID = "64;192;400"
+
+
+class OutputAndStops(unittest.TestCase):
+    def test_an_output_that_cannot_be_written_is_found_before_the_pricing(self):
+        rows = [trade("slow%d" % k, strike=90 + k, accuracy=SLOW_GRID) for k in range(40)]
+        with scratch() as d:
+            write_book(d / "book.csv", rows)
+            (d / "folder").mkdir()
+            cases = [(d / "no-such-folder" / "out.csv", "No such file or directory"),
+                     (d / "folder", "Is a directory"),
+                     ("/dev/full", "No space left on device")]
+            for path, reason in cases:
+                with self.subTest(output=str(path)):
+                    # Priced first, the book would take minutes: the timeout would end the test.
+                    done = run_book(d / "book.csv", "-o", path, "--threads", "1", timeout=60)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertEqual(done.stderr, "brantel.book: cannot write %s: %s\n" % (path, reason))
+
+    def test_a_signal_keeps_the_rows_done_in_the_books_order(self):
+        rows = [trade("fast%d" % k, strike=90 + k, accuracy=GRID) for k in range(8)]
+        rows += [trade("slow%d" % k, strike=90 + k, accuracy=SLOW_GRID) for k in range(30)]
+        for signum, status, name in ((signal.SIGINT, 130, "Ctrl-C"), (signal.SIGTERM, 143, "SIGTERM")):
+            with self.subTest(signal=name), scratch() as d:
+                write_book(d / "book.csv", rows)
+                book = start_book(d / "book.csv", "-o", d / "out.csv", "--threads", "2")
+                try:
+                    wait_for_rows(book, d / "out.csv", 5)
+                    book.send_signal(signum)
+                    # The pricings under way stop at their next time step.
+                    _, errors = book.communicate(timeout=30)
+                finally:
+                    if book.poll() is None:
+                        book.kill()
+                        book.communicate()
+                self.assertEqual(book.returncode, status, errors)
+                out = read_results(d / "out.csv")
+                self.assertIn("brantel.book: stopped by %s; %d of the 38 rows are written to %s, in the book's "
+                              "order; the other %d are left out\n" % (name, len(out), d / "out.csv", 38 - len(out)),
+                              errors)
+                self.assertNotIn("Traceback", errors)
+                self.assertGreaterEqual(len(out), 5)
+                self.assertLess(len(out), 38)
+                ids = [r["id"] for r in rows]
+                self.assertEqual([r["id"] for r in out], sorted((r["id"] for r in out), key=ids.index))
+                self.assertEqual([r["id"] for r in out[:5]], ids[:5])
+                for result in out:
+                    self.assertEqual(result["error_text"], "", result)
+                by_id = {r["id"]: r for r in rows}
+                for result in out[:8]:
+                    self.assertEqual([float(x) for x in figures(result)],
+                                     list(priced_alone(by_id[result["id"]])[:6]))
+
+
+class MemoryBudget(unittest.TestCase):
+    def tearDown(self):
+        memory.set_budget(None)
+
+    def most_at_once(self, accuracies, budget):
+        """The most pricings holding their share of the budget at once, one thread each."""
+        memory.set_budget(budget)
+        inside, most, lock = [0], [0], threading.Lock()
+
+        def pricing(accuracy):
+            with memory.for_pricing(accuracy):
+                with lock:
+                    inside[0] += 1
+                    most[0] = max(most[0], inside[0])
+                time.sleep(0.2)
+                with lock:
+                    inside[0] -= 1
+        threads = [threading.Thread(target=pricing, args=(a,)) for a in accuracies]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(timeout=60)
+        self.assertFalse(any(t.is_alive() for t in threads))
+        return most[0]
+
+    def test_pricings_wait_for_their_share(self):
+        peak = memory.LADDER_PEAK
+        cases = [
+            ([None] * 4, int(2.5 * peak), 2),  # the ladder's pricings: two fit
+            ([None] * 4, peak // 2, 1),  # one alone always runs, even above the budget
+            ([[8, 24, 20]] * 4, int(2.5 * peak), 4),  # small fixed grids need little
+            ([[200, 600, 100]] * 3, int(1.5 * peak), 1),  # 120,000 nodes need more than the ladder's peak
+        ]
+        for accuracies, budget, most in cases:
+            with self.subTest(accuracies=accuracies[0], budget=budget):
+                self.assertEqual(self.most_at_once(accuracies, budget), most)
+
+    def test_sizes(self):
+        for text, size in (("4G", 4 * 2 ** 30), ("512M", 512 * 2 ** 20), ("1.5g", 3 * 2 ** 29), ("1000", 1000)):
+            self.assertEqual(memory.parse_size(text), size)
+        for text in ("", "-1G", "lots", "0"):
+            with self.assertRaises(ValueError):
+                memory.parse_size(text)
+
+
 class BooksRefused(unittest.TestCase):
     def test_a_missing_column_is_named(self):
         for dropped in ("kappa", "id", "rebate"):
@@ -143,6 +374,8 @@ class BooksRefused(unittest.TestCase):
             ("id\n", ["--bump", "spot=1", "--bump", "spot=2"], "spot is bumped by more than one list"),
             ("id\n", ["--workers", "0"], "--workers needs at least 1"),
             ("id\n", ["--workers", "2", "--threads", "2"], "--threads is for pricing in this process"),
+            ("id\n", ["--memory", "lots"], "--memory lots: write a size such as 4G"),
+            ("id\n", ["--workers", "2", "--memory", "4G"], "--memory is for pricing in this process"),
         ]
         for text, extra, message in cases:
             with self.subTest(book=text, arguments=extra), scratch() as d:

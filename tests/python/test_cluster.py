@@ -9,7 +9,8 @@ import socket
 import time
 import unittest
 
-from support import MODEL, ProcessEndingName, cells, local_cluster, read_results, run_book, scratch, start_book, trade, write_book
+from support import (MODEL, ProcessEndingName, cells, dask_processes, local_cluster, read_results, run_book, scratch,
+                     start_book, trade, wait_for_rows, write_book)
 
 DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
 FIGURES = ("price", "delta", "gamma", "vega", "theta", "error")
@@ -136,7 +137,8 @@ class NoCluster(unittest.TestCase):
             self.assertEqual(done.returncode, 2, done.stderr)
             self.assertIn("cannot reach the Dask scheduler %s" % address, done.stderr)
             self.assertNotIn("Traceback", done.stderr)
-            self.assertFalse((d / "out.csv").exists())
+            # The output was checked, and its header written, before the cluster was asked.
+            self.assertEqual((d / "out.csv").read_text(), "id,price,delta,gamma,vega,theta,error,error_text\n")
 
 
 class AWorkerDiesMidRun(unittest.TestCase):
@@ -168,6 +170,49 @@ class AWorkerDiesMidRun(unittest.TestCase):
             self.assertEqual(here.returncode, 0, here.stderr)
             self.assertEqual((d / "there.csv").read_text(), (d / "here.csv").read_text())
             self.assertEqual(len(read_results(d / "there.csv")), 48)
+
+
+class TheClusterGoesMidRun(unittest.TestCase):
+    """A scheduler or a worker pool that is lost is not a fault of the trades: the
+    book stops with its own status and message, after writing the rows priced, and
+    no row blames the cluster."""
+
+    def test_the_rows_priced_are_written_and_the_book_fails(self):
+        rows = mixed_book(60, "24;72;150")
+        cases = [("the scheduler", lambda scheduler, workers: [scheduler], "lost the Dask scheduler"),
+                 ("every worker", lambda scheduler, workers: workers, "has had no workers for")]
+        # Dask's connect timeout bounds how long the book waits for the cluster to come back.
+        quick = {"DASK_DISTRIBUTED__COMM__TIMEOUTS__CONNECT": "3s"}
+        with scratch() as d:
+            write_book(d / "book.csv", rows)
+            here = run_book(d / "book.csv", "-o", d / "here.csv", "--quiet")
+            self.assertEqual(here.returncode, 0, here.stderr)
+            alone = {r["id"]: r for r in read_results(d / "here.csv")}
+            for name, victims, message in cases:
+                with self.subTest(killed=name), dask_processes(2) as (address, scheduler, workers):
+                    out = d / ("there-%s.csv" % name.replace(" ", "-"))
+                    book = start_book(d / "book.csv", "-o", out, "--scheduler", address, environment=quick)
+                    try:
+                        wait_for_rows(book, out, 5)
+                        for process in victims(scheduler, workers):
+                            process.send_signal(signal.SIGKILL)
+                        _, errors = book.communicate(timeout=120)
+                    finally:
+                        if book.poll() is None:
+                            book.kill()
+                            book.communicate()
+                    self.assertEqual(book.returncode, 3, errors)
+                    self.assertIn(message, errors)
+                    self.assertNotIn("Traceback", errors)
+                    written = read_results(out)
+                    self.assertIn("; %d of the 60 rows are written to %s, in the book's order; the other %d are "
+                                  "left out" % (len(written), out, 60 - len(written)), errors)
+                    self.assertGreaterEqual(len(written), 5)
+                    self.assertLess(len(written), 60, "the book ended before the cluster went: make it longer")
+                    ids = [r["id"] for r in rows]
+                    self.assertEqual([r["id"] for r in written], sorted((r["id"] for r in written), key=ids.index))
+                    for row in written:
+                        self.assertEqual(row, alone[row["id"]])
 
 
 class ATradeThatKillsItsWorkers(unittest.TestCase):
