@@ -6,6 +6,7 @@
 
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
+#include "Precise/TimeStepChoice.h"
 #include "VecMat/ErrorText.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
@@ -47,8 +48,9 @@ PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const Gr
 LadderReport priceToTolerance(const Product& product, const HestonParams& params, double tolerance,
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
   const SchemeOptions options;
-  const GridUnit unit;
+  GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
+  unit.timeSteps = timeStepsPerUnit(product, params, domain, unit, options, stopRequested);
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
