@@ -205,6 +205,17 @@ std::string readName(const xlOper4* value, const std::string& label, const char*
   raiseError(label + " holds a value that is not a name: " + need);
 }
 
+std::string readOptionalName(const xlOper4* value, const std::string& label, const char* need) {
+  if (value == nullptr) {
+    return {};
+  }
+  const auto kind = kindOf(single(*value));
+  if (kind == xltypeNil || kind == xltypeMissing) {
+    return {};
+  }
+  return readName(value, label, need);
+}
+
 Tarvik::MatrixPtr readLeadingColumn(DataRange range, const char* argument, std::span<const char* const> rowNames) {
   const std::size_t wanted = rowNames.size();
   if (range.value == nullptr || kindOf(*range) == xltypeMissing) {

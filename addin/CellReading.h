@@ -37,6 +37,10 @@ std::int32_t readWholeNumber(const pontix::v0_1_0::xlOper4* value, const std::st
 // <need>" and the like.
 std::string readName(const pontix::v0_1_0::xlOper4* value, const std::string& label, const char* need);
 
+// As readName, but an omitted argument or a blank cell is the empty name (the
+// method: "auto" unless given).
+std::string readOptionalName(const pontix::v0_1_0::xlOper4* value, const std::string& label, const char* need);
+
 // The first rowNames.size() cells of a range's first column, each read by
 // readNumber as "<argument>: <row name> (row <k>)". A range with fewer rows
 // or no column is not read: it comes back with its shape (at most that many

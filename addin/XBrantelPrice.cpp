@@ -1,5 +1,7 @@
 // X_BrantelPrice: the worksheet function that prices an option to an accuracy
-// and returns its price, greeks and error estimate as a column of six numbers.
+// and returns its price, greeks and error estimate as a column of six numbers,
+// a European vanilla by the semi-analytic formula unless its ninth argument,
+// the method, or a fixed grid asks for the finite-element scheme.
 // Registered for any thread: the call keeps everything on the calling thread,
 // and its result lives in that thread's result slot. Every argument is a
 // value record, so that a cell of the wrong kind gets a text naming it
@@ -13,6 +15,7 @@
 #include "WorksheetConversions.h"
 #include "pontix/pontix.h"
 #include "request/PriceWithGreeksRequest.h"
+#include "request/PricingMethod.h"
 #include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
 
@@ -28,7 +31,7 @@ class CellArguments final : public Tarvik::PriceArguments {
  public:
   CellArguments(const xlOperand* product, const xlOperand* model, const xlOperand* accuracy, const xlOperand* callPut,
                 const xlOperand* strike, const xlOperand* lowerBarrier, const xlOperand* upperBarrier,
-                const xlOperand* rebate)
+                const xlOperand* rebate, const xlOperand* method)
       : product_(product),
         model_(model),
         accuracy_(accuracy),
@@ -36,7 +39,8 @@ class CellArguments final : public Tarvik::PriceArguments {
         strike_(strike),
         lower_(lowerBarrier),
         upper_(upperBarrier),
-        rebate_(rebate) {}
+        rebate_(rebate),
+        method_(method) {}
 
   std::string productName() const override {
     return brantel::readName(product_, "product", Tarvik::productNameChoices);
@@ -54,6 +58,7 @@ class CellArguments final : public Tarvik::PriceArguments {
   // A knock-out without a rebate is the usual contract: an omitted or blank
   // rebate is none, as it was when the argument was typed as a number.
   double rebate() const override { return brantel::readOptionalNumber(rebate_, "rebate", 0.0); }
+  std::string method() const override { return brantel::readOptionalName(method_, "method", Tarvik::methodChoices); }
 
  private:
   const xlOperand* product_;
@@ -64,6 +69,7 @@ class CellArguments final : public Tarvik::PriceArguments {
   const xlOperand* lower_;
   const xlOperand* upper_;
   const xlOperand* rebate_;
+  const xlOperand* method_;
 };
 
 }  // namespace
@@ -71,10 +77,12 @@ class CellArguments final : public Tarvik::PriceArguments {
 PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, const xlOperand* model,
                                                       const xlOperand* accuracy, const xlOperand* callPut,
                                                       const xlOperand* strike, const xlOperand* lowerBarrier,
-                                                      const xlOperand* upperBarrier, const xlOperand* rebate) {
+                                                      const xlOperand* upperBarrier, const xlOperand* rebate,
+                                                      const xlOperand* method) {
   return pontix::v0_1_0::guardWorksheetFunction([&]() -> xlOper4* {
     try {
-      const CellArguments arguments(product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate);
+      const CellArguments arguments(product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate,
+                                      method);
       const Tarvik::PriceAndGreeks result =
           Tarvik::priceWithGreeksRequest(arguments, &pontix::v0_1_0::abortRequested);
       // A column, so that a one-cell formula shows the price.
@@ -104,11 +112,12 @@ const pontix::v0_1_0::FunctionRegistrar registrar(
     "Price, delta, gamma, vega, theta and error estimate of a Heston option, in a column",
     {{"product", "\"Vanilla\", \"Barrier\" or \"DNT\""},
      {"model", "Range of 9: spot, rate, dividend yield, maturity, kappa, theta, sigma, rho, variance"},
-     {"accuracy", "Omitted for the default, an absolute price error, or a grid {variance; log-spot; time steps}"},
+     {"accuracy", "Omitted for the default, an absolute price error, or a grid {variance; log-spot; time steps} (the scheme)"},
      {"callPut", "1 for a call, 0 for a put"},
      {"strike", "Strike"},
      {"lowerBarrier", "Lower barrier (Barrier and DNT)"},
      {"upperBarrier", "Upper barrier (Barrier and DNT)"},
-     {"rebate", "Rebate (Barrier)"}},
+     {"rebate", "Rebate (Barrier)"},
+     {"method", "Omitted or \"auto\": the formula for a Vanilla, the scheme otherwise; \"pde\"; \"analytic\""}},
     Threading::anyThread);
 }  // namespace

@@ -45,7 +45,8 @@ def cells(count):
                 formulas.append(f'=X_BrantelPrice("DNT",{{{model(spot, maturity)}}},,1,100,{lower},{upper},0)')
         else:
             call_put = k % 2
-            formulas.append(f'=X_BrantelPrice("Vanilla",{{{model(spot, maturity)}}},,{call_put},{strike:g},0,0,0)')
+            # The scheme, whose throughput this measures; the formula would take microseconds.
+            formulas.append(f'=X_BrantelPrice("Vanilla",{{{model(spot, maturity)}}},,{call_put},{strike:g},0,0,0,"pde")')
     return formulas
 
 
@@ -107,7 +108,7 @@ def run(xlhost, addin, path, threads, count):
 def write_section(markdown, rows, count, vanilla, stamp, repeats):
     base = rows[0]["wall"]
     lines = [SECTION, "",
-             f"{count} X_BrantelPrice cells ({vanilla} vanilla calls and puts at the default accuracy, "
+             f"{count} X_BrantelPrice cells ({vanilla} vanilla calls and puts by the scheme (\"pde\") at the default accuracy, "
              f"{count - vanilla} double knock-out calls and no-touches with barriers 78-82 and 118-124; spot "
              f"95-105, strike 90-110, maturity 0.5-1.5 years) in one formulas file, `xlhost --json --strict "
              f"--threads N --formulas FILE brantel.so`, wall time of the whole xlhost process (loading the add-in "

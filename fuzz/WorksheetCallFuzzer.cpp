@@ -35,7 +35,8 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_Brantel(const char* productName, DataRa
 PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, const xlOperand* model,
                                                       const xlOperand* accuracy, const xlOperand* callPut,
                                                       const xlOperand* strike, const xlOperand* lowerBarrier,
-                                                      const xlOperand* upperBarrier, const xlOperand* rebate);
+                                                      const xlOperand* upperBarrier, const xlOperand* rebate,
+                                                      const xlOperand* method);
 
 namespace {
 
@@ -311,9 +312,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const XLOPER* priceLower = valueArgument(in, records, numberRecord(lower), 80);
     const XLOPER* priceUpper = valueArgument(in, records, numberRecord(upper), 120);
     const XLOPER* priceRebate = valueArgument(in, records, numberRecord(rebate), 0.5);
+    // The method: omitted, one of the three names (the scheme's work stays
+    // within affordableAccuracy's), or a cell of any kind.
+    const char* const methods[] = {"auto", "pde", "analytic"};
+    const std::uint8_t pick = in.u8();
+    XLOPER omitted{};
+    omitted.xltype = xltypeMissing;
+    const XLOPER* method = pick % 5 == 0   ? records.keep(omitted)
+                           : pick % 5 == 4 ? valueArgument(in, records, omitted, 1)
+                                           : records.keep(records.text(methods[pick % 5 - 1], xltypeStr));
     const auto operand = [](const XLOPER* record) { return static_cast<const xlOperand*>(record); };
     result = X_BrantelPrice(operand(product), operand(model), operand(accuracy), operand(priceCallPut),
-                            operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate));
+                            operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate),
+                            operand(method));
     if (show) {
       std::fprintf(stderr, "X_BrantelPrice -> 0x%04x %s\n", result->xltype,
                    result->xltype == (xltypeStr | xlbitDLLFree) ? result->castValue<std::string>().c_str() : "");

@@ -1,5 +1,6 @@
 #include "Precise/AccuracyLadder.h"
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -20,6 +21,16 @@ namespace {
 // under twice its last rung.
 constexpr std::int32_t ladder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
 
+// Above this 2κθ/σ² the variance's diffusion is negligible on every rung:
+// its direction is a pure transport whose Galerkin error is a sawtooth at v0
+// (measured: +0.07 at v0 and -0.10 at the next node on 16 variance intervals,
+// σ = 0), which shrinks faster than second order before it settles. Measured
+// on the at-the-money call and put of κ 2, θ 0.04: from σ 0.012 (1111) down
+// the ordinary estimate fell short and the midpoint's covered every rung from
+// x6 to x32; from σ 0.014 (816) up the ordinary one covered them and the
+// midpoint's fell short at σ 0.03.
+constexpr double varianceDiffusionRatio = 1000.0;
+
 std::string shortNumber(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3g", x);
@@ -32,6 +43,10 @@ std::string gridText(const GridSize& g) {
 }
 
 }  // namespace
+
+bool varianceWithoutDiffusion(const HestonParams& params) {
+  return 2.0 * params.kappa * params.theta > varianceDiffusionRatio * params.sigma * params.sigma;
+}
 
 PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const GridSize& grid) {
   PriceAndGreeks r;
@@ -63,8 +78,14 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     const GridPricing pricing = priceOnGrid(product, params, domain, grid, multiple, options, stopRequested);
     report.work += work;
     lastGrid = pricing.grid;
+    // A price past double precision stays so on finer grids: it is returned
+    // for the caller's text rather than laddered to the work limit.
+    if (!std::isfinite(pricing.values.price)) {
+      report.result = priceAndGreeksOf(pricing.values, pricing.values.price, lastGrid);
+      return report;
+    }
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = estimateFromRungs(report.rungs);
+    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params));
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;

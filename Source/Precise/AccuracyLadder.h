@@ -19,6 +19,11 @@ struct LadderReport {
   std::int64_t work = 0;  // node-steps over all rungs
 };
 
+// True where the variance's volatility is too small for its diffusion to show
+// on the ladder's grids (2κθ/σ² above 1000, σ = 0 included): there the
+// extrapolation may over-correct (estimateFromRungs).
+bool varianceWithoutDiffusion(const HestonParams& params);
+
 // The result record of values read off a grid.
 PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const GridSize& grid);
 

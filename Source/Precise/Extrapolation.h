@@ -36,6 +36,11 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // stands and the estimate is twice the largest of the last three plain
 // differences (one of them may be small where the error changes sign). Fewer
 // than four rungs are not trusted.
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs);
+//
+// With orderMayExceedTwo the rungs may converge faster than second order
+// before they settle (a variance direction without diffusion), and order 2
+// may over-correct: the midpoint of the finest price and the extrapolation is
+// taken, with the whole correction as the estimate.
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
 
 }  // namespace Tarvik

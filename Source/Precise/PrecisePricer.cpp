@@ -1,5 +1,6 @@
 #include "Precise/PrecisePricer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,26 +22,84 @@ bool knockedOut(const Product& product, const HestonParams& params) {
          !(params.spot > product.lowerBarrier && params.spot < product.upperBarrier);
 }
 
-PriceAndGreeks priceFixedGrid(const Product& product, const HestonParams& params, const GridSize& grid,
+// The smallest fixed grid a cell may ask for; every direction of any grid can
+// be halved or doubled for its error estimate.
+constexpr GridSize smallestFixedGrid{2, 4, 4};
+
+// Below second order in a direction, as coarse grids converge (measured: 40 x
+// 8 x 100 has 0.119 of error, order 2 from its companion of 4 log-spot
+// intervals said 0.107): the lowest order the ladder takes as the scheme's.
+constexpr double assumedOrder = 1.6;
+
+std::int32_t intervalsIn(const GridSize& g, int direction) {
+  return direction == 0 ? g.varianceIntervals : direction == 1 ? g.logSpotIntervals : g.timeSteps;
+}
+
+GridSize withIntervals(GridSize g, int direction, std::int32_t n) {
+  (direction == 0 ? g.varianceIntervals : direction == 1 ? g.logSpotIntervals : g.timeSteps) = n;
+  return g;
+}
+
+// The intervals the grid of `asked` gets (at least one between key points).
+GridSize actualGrid(const PreciseDomain& domain, const GridSize& asked) {
+  return GridSize{static_cast<std::int32_t>(domain.variance.gridWithIntervals(asked.varianceIntervals).size() - 1),
+                  static_cast<std::int32_t>(domain.logSpot.gridWithIntervals(asked.logSpotIntervals).size() - 1),
+                  asked.timeSteps};
+}
+
+// The companion of the grid in one direction: that direction halved where
+// the half is still a grid of the smallest size with fewer intervals, doubled
+// otherwise, so that no direction's error goes unseen.
+GridSize companionIn(const PreciseDomain& domain, const GridSize& grid, int direction) {
+  const std::int32_t n = intervalsIn(grid, direction);
+  const GridSize half = withIntervals(grid, direction, n / 2);
+  if (n / 2 >= intervalsIn(smallestFixedGrid, direction) && intervalsIn(actualGrid(domain, half), direction) < n) {
+    return half;
+  }
+  return withIntervals(grid, direction, 2 * n);
+}
+
+std::string fixedGridText(const GridSize& g) {
+  return std::to_string(g.varianceIntervals) + " x " + std::to_string(g.logSpotIntervals) + " x " +
+         std::to_string(g.timeSteps);
+}
+
+PriceAndGreeks priceFixedGrid(const Product& product, const HestonParams& params, const GridSize& asked,
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
   const SchemeOptions options;
-  if (grid.varianceIntervals < 2 || grid.logSpotIntervals < 4 || grid.timeSteps < 4) {
+  if (asked.varianceIntervals < smallestFixedGrid.varianceIntervals ||
+      asked.logSpotIntervals < smallestFixedGrid.logSpotIntervals || asked.timeSteps < smallestFixedGrid.timeSteps) {
     raiseError("the grid is too small: at least 2 variance intervals, 4 log-spot intervals and 4 time steps");
-  }
-  // The companion grid of half the sizes gives the error estimate.
-  const GridSize half{std::max(2, grid.varianceIntervals / 2), std::max(4, grid.logSpotIntervals / 2),
-                      std::max(4, grid.timeSteps / 2)};
-  const std::int64_t work = gridWork(grid, options) + gridWork(half, options);
-  if (work > maxNodeSteps) {
-    raiseError("the grid is too large: " + std::to_string(work) + " node-steps, limit " + std::to_string(maxNodeSteps));
   }
   const GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
-  const GridPricing coarse = priceOnGrid(product, params, domain, half, 0, options, stopRequested);
+  const GridSize grid = actualGrid(domain, asked);
+  GridSize companions[3];
+  std::int64_t work = gridWork(grid, options);
+  for (int d = 0; d < 3; ++d) {
+    companions[d] = companionIn(domain, grid, d);
+    work += gridWork(companions[d], options);
+  }
+  if (work > maxNodeSteps) {
+    raiseError("the grid is too large: " + std::to_string(work) + " node-steps with the three grids of its error "
+               "estimate (" + fixedGridText(companions[0]) + ", " + fixedGridText(companions[1]) + ", " +
+               fixedGridText(companions[2]) + "), limit " + std::to_string(maxNodeSteps));
+  }
   const GridPricing fine = priceOnGrid(product, params, domain, grid, 0, options, stopRequested);
-  // Order 2 over the ratio of the log-spot intervals, the finest direction.
-  const double ratio = static_cast<double>(fine.grid.logSpotIntervals) / coarse.grid.logSpotIntervals;
-  const double error = std::fabs(fine.values.price - coarse.values.price) / (ratio * ratio - 1.0);
+  // The error in each direction from its companion, of the assumed order over
+  // the ratio of their intervals; the sum is the estimate, since the
+  // directions' errors may cancel in the price.
+  double error = 0.0;
+  for (int d = 0; d < 3; ++d) {
+    const GridPricing other = priceOnGrid(product, params, domain, companions[d], 0, options, stopRequested);
+    const double n = intervalsIn(fine.grid, d);
+    const double m = intervalsIn(other.grid, d);
+    const double change = std::fabs(fine.values.price - other.values.price);
+    // Against a coarser companion the fine grid's error is the change over
+    // r^p - 1; against a finer one, r^p times that.
+    const double rp = std::pow(std::max(n, m) / std::min(n, m), assumedOrder);
+    error += change / (rp - 1.0) * (m > n ? rp : 1.0);
+  }
   return priceAndGreeksOf(fine.values, error, fine.grid);
 }
 

@@ -20,7 +20,7 @@ struct AccuracyGoal {
 };
 
 // The result of X_BrantelPrice, in the order of its six rows, and the grid of
-// the finest pricing behind it.
+// the finest pricing behind it (none for the formula).
 struct PriceAndGreeks {
   double price = 0.0;
   double delta = 0.0;  // dV/dS
@@ -29,6 +29,7 @@ struct PriceAndGreeks {
   double theta = 0.0;  // dV/dt per year of calendar time
   double error = 0.0;  // estimate of the price's absolute error
   GridSize grid;
+  bool formula = false;  // priced by the semi-analytic formula, not on a grid
 };
 
 // True when the user has asked the host to stop the calculation.

@@ -27,12 +27,13 @@ class TermArguments {
 
 // Every argument of X_BrantelPrice, read when the request needs it, so that
 // the first failing argument is the one reported. accuracy() is null for an
-// omitted or blank argument.
+// omitted or blank argument; method() is empty for one (then "auto").
 class PriceArguments : public TermArguments {
  public:
   virtual std::string productName() const = 0;
   virtual MatrixPtr model() const = 0;
   virtual MatrixPtr accuracy() const = 0;
+  virtual std::string method() const { return {}; }
 
  protected:
   PriceArguments() = default;

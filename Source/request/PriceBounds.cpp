@@ -138,7 +138,8 @@ PriceAndGreeks withinValueRange(const Product& product, const HestonParams& para
                " the product's " +
                (below ? "lower bound " + boundText(range.lower) : "upper bound " + boundText(range.upper)) +
                " by more than its error estimate " + shortText(result.error, "%.3g") +
-               ": the scheme failed here; use a finer fixed grid or a smaller accuracy");
+               (result.formula ? ": the formula failed here; use \"pde\""
+                               : ": the scheme failed here; use a finer fixed grid or a smaller accuracy"));
   }
   result.price = std::clamp(result.price, range.lower.value, range.upper.value);
   return result;

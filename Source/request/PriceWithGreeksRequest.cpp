@@ -1,12 +1,15 @@
 #include "request/PriceWithGreeksRequest.h"
 
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "Precise/PrecisePricer.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
+#include "request/FormulaPricing.h"
 #include "request/PriceBounds.h"
+#include "request/PricingMethod.h"
 #include "request/ProductChoice.h"
 #include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
@@ -53,12 +56,17 @@ AccuracyGoal readAccuracy(const MatrixPtr& accuracy, double spot) {
   return goal;
 }
 
+// A value past double precision (measured: a spot of 1e307 or 1e-300 against
+// strike 100, a v0 of 1e5).
 void requireFiniteResult(const PriceAndGreeks& r) {
   const double values[] = {r.price, r.delta, r.gamma, r.vega, r.theta, r.error};
-  for (const double x : values) {
-    if (!std::isfinite(x)) {
-      raiseError("the pricing gave a value that is not a finite number: check the mean-reversion speed, the "
-                 "variances and the rates");
+  const char* const names[] = {"price (row 1)", "delta (row 2)", "gamma (row 3)",
+                               "vega (row 4)",  "theta (row 5)", "error estimate (row 6)"};
+  for (std::size_t i = 0; i < std::size(values); ++i) {
+    if (!std::isfinite(values[i])) {
+      raiseError(std::string("the pricing gave a ") + names[i] +
+                 " that is not a finite number: the model and contract take the scheme beyond double precision "
+                 "(spot, strike and barriers far apart in size, or variances far above 1)");
     }
   }
 }
@@ -66,8 +74,9 @@ void requireFiniteResult(const PriceAndGreeks& r) {
 // Arguments that are numbers already.
 class PriceValues final : public PriceArguments {
  public:
-  PriceValues(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy, const TermValues& terms)
-      : name_(productName), model_(model), accuracy_(accuracy), terms_(terms) {}
+  PriceValues(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy, const TermValues& terms,
+              const std::string& method)
+      : name_(productName), model_(model), accuracy_(accuracy), terms_(terms), method_(method) {}
 
   std::string productName() const override { return name_ != nullptr ? name_ : ""; }
   MatrixPtr model() const override { return model_; }
@@ -77,12 +86,14 @@ class PriceValues final : public PriceArguments {
   double lowerBarrier() const override { return terms_.lowerBarrier(); }
   double upperBarrier() const override { return terms_.upperBarrier(); }
   double rebate() const override { return terms_.rebate(); }
+  std::string method() const override { return method_; }
 
  private:
   const char* name_;
   MatrixPtr model_;
   MatrixPtr accuracy_;
   TermValues terms_;
+  std::string method_;
 };
 
 }  // namespace
@@ -99,22 +110,27 @@ PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const Sto
   const ModelInput input = readModel(arguments.model());
   const AccuracyGoal goal = readAccuracy(arguments.accuracy(), input.params.spot);
   const ProductTerms terms = readProductTerms(kind, arguments);
+  const bool formula = usesFormula(readPricingMethod(arguments.method()), kind, goal);
 
   const AnyProduct product = makeProduct(terms, input.maturity);
   const Product& chosen = productOf(product);
-  checkedDomain(chosen, input.params);
-
-  const PriceAndGreeks result = pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
+  // The formula needs no domain: it prices what the scheme's rectangle cannot hold.
+  if (!formula) {
+    checkedDomain(chosen, input.params);
+  }
+  const PriceAndGreeks result = formula ? priceByFormula(chosen, input.params, goal)
+                                        : pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps);
   requireFiniteResult(result);
   return withinValueRange(chosen, input.params, result);
 }
 
 PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
                                       std::int32_t callPut, double strike, double lowerBarrier,
-                                      double upperBarrier, double rebate, const StopQuery& stopRequested) {
-  return priceWithGreeksRequest(
-      PriceValues(productName, model, accuracy, TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate)),
-      stopRequested);
+                                      double upperBarrier, double rebate, const StopQuery& stopRequested,
+                                      const std::string& method) {
+  return priceWithGreeksRequest(PriceValues(productName, model, accuracy,
+                                            TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate), method),
+                                stopRequested);
 }
 
 }  // namespace Tarvik

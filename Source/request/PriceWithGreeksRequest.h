@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "Precise/PriceAndGreeks.h"
 #include "VecMat/Matrix.h"
@@ -12,13 +13,16 @@ namespace Tarvik {
 // them. The product, model and contract arguments are checked as for X_Brantel. accuracy is null when the argument was
 // omitted or blank (a target of 1e-5 × spot); a single number is the absolute
 // error asked for; a vertical range of three whole numbers is a fixed grid
-// {variance intervals; log-spot intervals; time steps}. stopRequested is asked
-// between time steps. Raises on any failure, with a text for the cell.
+// {variance intervals; log-spot intervals; time steps}. The method, read last,
+// chooses the formula or the scheme (request/PricingMethod.h). stopRequested
+// is asked between the scheme's time steps. Raises on any failure, with a
+// text for the cell.
 PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const StopQuery& stopRequested);
-// The same with arguments that are numbers already.
+// The same with arguments that are numbers already; an empty method is "auto".
 PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
                                       std::int32_t callPut, double strike, double lowerBarrier,
-                                      double upperBarrier, double rebate, const StopQuery& stopRequested);
+                                      double upperBarrier, double rebate, const StopQuery& stopRequested,
+                                      const std::string& method = {});
 
 // The failure for an accuracy argument of the wrong kind; what names it ("a text").
 [[noreturn]] void refuseAccuracy(const char* what);

@@ -20,8 +20,9 @@ PreciseRun runWithGoal(const BenchCase& c, const Tarvik::MatrixPtr& goal, double
   try {
     const Timed timed = medianTime(
         [&] {
+          // The scheme, which this benchmark measures, also for the vanillas.
           run.result = Tarvik::priceWithGreeksRequest(productName(c.kind), model, goal, c.isPut ? 0 : 1, c.strike,
-                                                      c.lower, c.upper, c.rebate, neverStop);
+                                                      c.lower, c.upper, c.rebate, neverStop, "pde");
         },
         budget, maxRuns);
     run.seconds = timed.seconds;

@@ -5,8 +5,8 @@
 
 TRADES.csv has the columns id, product, spot, rate, dividend, maturity, kappa,
 theta, sigma, rho, v0, call_put, strike, lower, upper, rebate and optionally
-accuracy (empty, a tolerance, or a grid written 40;120;100), with the meanings
-of brantel.price's arguments. RESULTS.csv has one row per trade (and scenario),
+accuracy (empty, a tolerance, or a grid written 40;120;100) and method (empty,
+auto, pde or analytic), with the meanings of brantel.price's arguments. RESULTS.csv has one row per trade (and scenario),
 in the book's order: id, (scenario,) price, delta, gamma, vega, theta, error
 and error_text, which is empty for a priced trade and holds the failure text
 of one that cannot be priced. A bad row never stops the book.

@@ -20,7 +20,8 @@ def price_trade(trade):
     """The figures of one trade as a dict, or its failure text in error_text."""
     try:
         result = pricing.price(trade["product"], trade["model"], trade["call_put"], trade["strike"],
-                               trade["lower"], trade["upper"], trade["rebate"], trade["accuracy"])
+                               trade["lower"], trade["upper"], trade["rebate"], trade["accuracy"],
+                               trade.get("method"))
     except (ValueError, TypeError) as e:
         return {"error_text": str(e)}
     except MemoryError:

@@ -32,7 +32,8 @@ class PriceResult(NamedTuple):
     vega    dV/d(sqrt v0), per unit of volatility (per 100 volatility points)
     theta   dV/dt per year of calendar time
     error   an estimate of the price's absolute error
-    grid    the grid of the finest pricing behind the figures
+    grid    the grid of the finest pricing behind the figures, None when the
+            semi-analytic formula priced
     """
     price: float
     delta: float
@@ -40,7 +41,7 @@ class PriceResult(NamedTuple):
     vega: float
     theta: float
     error: float
-    grid: Grid
+    grid: Optional[Grid]
 
 
 class Surface(NamedTuple):
@@ -118,8 +119,16 @@ def _accuracy(accuracy):
     raise TypeError("accuracy must be None, a number or three whole numbers, not %s" % type(accuracy).__name__)
 
 
+def _method(method):
+    if method is None:
+        return ""
+    if not isinstance(method, str):
+        raise TypeError("method must be None, \"auto\", \"pde\" or \"analytic\", not %s" % type(method).__name__)
+    return method
+
+
 def price(product: str, model: ModelLike, call_put: int, strike: float, lower: float = 0.0, upper: float = 0.0,
-          rebate: float = 0.0, accuracy: AccuracyLike = None) -> PriceResult:
+          rebate: float = 0.0, accuracy: AccuracyLike = None, method: Optional[str] = None) -> PriceResult:
     """Prices one option as the worksheet function X_BrantelPrice does.
 
     product   "Vanilla" (European call or put), "Barrier" (double knock-out call
@@ -146,11 +155,17 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     accuracy  None for the default target (an absolute error of 1e-5 x spot);
               a number: the absolute price error asked for, in currency;
               three whole numbers (variance intervals, log-spot intervals,
-              time steps): one fixed grid
+              time steps): one fixed grid (always the finite-element scheme)
+    method    None or "auto": the semi-analytic formula for a "Vanilla" (its
+              error estimate near 1e-15 of the spot, in microseconds), the
+              finite-element scheme for the other products and for a fixed
+              grid; "pde": always the scheme; "analytic": always the
+              formula, a ValueError for a product that has none
 
     Returns a PriceResult: price, delta (dV/dS), gamma (d2V/dS2), vega
     (dV/d(sqrt v0), per unit of volatility), theta (dV/dt per year), error
-    (the estimated absolute error of the price) and the grid used.
+    (the estimated absolute error of the price) and the grid used (None for
+    the formula).
 
     Raises ValueError with the text the worksheet cell would show (without its
     final line break) when the inputs cannot be priced, MemoryError when the
@@ -159,8 +174,8 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     """
     figures = _brantel.price_with_greeks(str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy),
                                          _call_put(call_put), _number(strike, "strike"), _number(lower, "lower"),
-                                         _number(upper, "upper"), _number(rebate, "rebate"))
-    return PriceResult(*figures[:6], Grid(*figures[6]))
+                                         _number(upper, "upper"), _number(rebate, "rebate"), _method(method))
+    return PriceResult(*figures[:6], None if figures[6] is None else Grid(*figures[6]))
 
 
 def surface(product: str, model: ModelLike, settings: Union[Mapping, Sequence], call_put: int, strike: float,

@@ -7,7 +7,7 @@ from .pricing import MODEL_FIELDS
 
 CONTRACT_FIELDS = ("call_put", "strike", "lower", "upper", "rebate")
 REQUIRED_COLUMNS = ("id", "product") + MODEL_FIELDS + CONTRACT_FIELDS
-OPTIONAL_COLUMNS = ("accuracy",)
+OPTIONAL_COLUMNS = ("accuracy", "method")
 FIGURES = ("price", "delta", "gamma", "vega", "theta", "error")
 # Contract numbers that may be left empty, as the worksheet arguments may be omitted.
 ZERO_WHEN_EMPTY = ("lower", "upper", "rebate")
@@ -36,7 +36,7 @@ def read_book(path):
                     raise BookError("%s: the column %s appears %d times" % (path, name, names.count(name)))
             missing = [c for c in REQUIRED_COLUMNS if c not in names]
             if missing:
-                raise BookError("%s: the book has no column %s; the columns needed are %s (accuracy optional)"
+                raise BookError("%s: the book has no column %s; the columns needed are %s (accuracy and method optional)"
                                 % (path, ", ".join(missing), ", ".join(REQUIRED_COLUMNS)))
             wanted = {c: names.index(c) for c in REQUIRED_COLUMNS + OPTIONAL_COLUMNS if c in names}
             rows = []
@@ -103,6 +103,8 @@ def make_trade(row):
         "upper": _number(row, "upper"),
         "rebate": _number(row, "rebate"),
         "accuracy": _accuracy(row.get("accuracy", "")),
+        # Empty for the default: the formula for a vanilla, the scheme for the rest.
+        "method": row.get("method", "") or None,
     }
 
 

@@ -6,4 +6,5 @@ PYBIND11_MODULE(_brantel, module) {
   module.doc() = "The numerical core of brantel; use the functions of the package brantel.";
   brantel::python::bindPrice(module);
   brantel::python::bindSurface(module);
+  brantel::python::bindImpliedVol(module);
 }

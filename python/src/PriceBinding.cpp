@@ -18,10 +18,11 @@ namespace brantel::python {
 
 namespace {
 
-// (price, delta, gamma, vega, theta, error, (variance intervals, log-spot intervals, time steps))
+// (price, delta, gamma, vega, theta, error, (variance intervals, log-spot intervals, time steps)), the grid None
+// for the formula.
 py::tuple priceWithGreeks(const std::string& product, const std::vector<double>& model,
                           const std::optional<std::vector<double>>& accuracy, std::int32_t callPut, double strike,
-                          double lowerBarrier, double upperBarrier, double rebate) {
+                          double lowerBarrier, double upperBarrier, double rebate, const std::string& method) {
   const Tarvik::MatrixPtr modelColumn = columnMatrix(model);
   const Tarvik::MatrixPtr accuracyColumn = accuracy ? columnMatrix(*accuracy) : Tarvik::MatrixPtr();
   InterruptWatch watch;
@@ -29,7 +30,8 @@ py::tuple priceWithGreeks(const std::string& product, const std::vector<double>&
   try {
     result = callCore([&] {
       return Tarvik::priceWithGreeksRequest(product.c_str(), modelColumn, accuracyColumn, callPut, strike,
-                                            lowerBarrier, upperBarrier, rebate, [&watch] { return watch(); });
+                                            lowerBarrier, upperBarrier, rebate, [&watch] { return watch(); },
+                                            method);
     });
   } catch (const py::value_error&) {
     // A pricing stopped by Ctrl-C ends as KeyboardInterrupt, not as its text.
@@ -42,8 +44,11 @@ py::tuple priceWithGreeks(const std::string& product, const std::vector<double>&
     throw py::error_already_set();
   }
   const Tarvik::GridSize& grid = result.grid;
+  const py::object gridTuple = result.formula ? py::object(py::none())
+                                              : py::object(py::make_tuple(grid.varianceIntervals,
+                                                                          grid.logSpotIntervals, grid.timeSteps));
   return py::make_tuple(result.price, result.delta, result.gamma, result.vega, result.theta, result.error,
-                        py::make_tuple(grid.varianceIntervals, grid.logSpotIntervals, grid.timeSteps));
+                        gridTuple);
 }
 
 void refuseAccuracyKind(const std::string& what) {
@@ -55,7 +60,8 @@ void refuseAccuracyKind(const std::string& what) {
 void bindPrice(py::module_& module) {
   module.def("price_with_greeks", &priceWithGreeks, py::arg("product"), py::arg("model"), py::arg("accuracy"),
              py::arg("call_put"), py::arg("strike"), py::arg("lower"), py::arg("upper"), py::arg("rebate"),
-             "X_BrantelPrice's pricing: (price, delta, gamma, vega, theta, error, grid).");
+             py::arg("method") = std::string(),
+             "X_BrantelPrice's pricing: (price, delta, gamma, vega, theta, error, grid or None for the formula).");
   module.def("refuse_accuracy", &refuseAccuracyKind, py::arg("what"),
              "Raises X_BrantelPrice's ValueError for an accuracy argument of the wrong kind (\"a text\").");
 }

@@ -27,12 +27,19 @@ def call(product, model=MODEL, settings=SETTINGS, rest="1,100,80,120,0"):
     return f'=X_Brantel("{product}",{model},{settings},{rest})'
 
 
-def price_call(product, accuracy="", model=MODEL, rest="1,100,0,0,0"):
-    return f'=X_BrantelPrice("{product}",{model},{accuracy},{rest})'
+def price_call(product, accuracy="", model=MODEL, rest="1,100,0,0,0", method=None):
+    tail = "" if method is None else f',"{method}"'
+    return f'=X_BrantelPrice("{product}",{model},{accuracy},{rest}{tail})'
+
+
+def vol_call(arguments):
+    return f"=X_BrantelImpliedVol({arguments})"
 
 
 # The analytic Heston price of the at-the-money call of MODEL.
 ANALYTIC_CALL = 10.3942186
+# The same to its last digits (QuantLib's AnalyticHestonEngine at its most accurate).
+FORMULA_CALL = 10.394218565150158
 
 
 def log_of(lines, name):
@@ -53,7 +60,7 @@ def index_of(lines, test):
 def registers_itself(run):
     regs = {reg["operands"][1]: reg["operands"] for reg in log_of(run.lines, "xlfRegister")}
     faults = []
-    if sorted(regs) != ["X_Brantel", "X_BrantelPrice"]:
+    if sorted(regs) != ["X_Brantel", "X_BrantelImpliedVol", "X_BrantelPrice"]:
         return [f"registrations {sorted(regs)}"]
     for ops in regs.values():
         if ops[0] != run.addin_path:
@@ -61,9 +68,12 @@ def registers_itself(run):
     if regs["X_Brantel"][1:5] != ["X_Brantel", "PCPPJBBBB", "X_Brantel",
                                   "const char*, DataRange, DataRange, int32_t, double, double, double, double"]:
         faults.append(f"registration texts {regs['X_Brantel'][1:5]}")
-    if regs["X_BrantelPrice"][1:5] != ["X_BrantelPrice", "PPPPPPPPP$", "X_BrantelPrice",
-                                       "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate"]:
+    if regs["X_BrantelPrice"][1:5] != ["X_BrantelPrice", "PPPPPPPPPP$", "X_BrantelPrice",
+                                       "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate,method"]:
         faults.append(f"registration texts {regs['X_BrantelPrice'][1:5]}")
+    if regs["X_BrantelImpliedVol"][1:5] != ["X_BrantelImpliedVol", "PPPPPPPP$", "X_BrantelImpliedVol",
+                                            "price,spot,rate,dividend,maturity,callPut,strike"]:
+        faults.append(f"registration texts {regs['X_BrantelImpliedVol'][1:5]}")
     messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
     if messages != [[True, "ExcelHost: Attaching"], [False, ""]]:
         faults.append(f"status bar {messages}")
@@ -120,7 +130,7 @@ def long_text(run):
     return [] if results == [{"type": "text", "value": expected}] else [f"results {str(results)[:300]}"]
 
 
-def price_column(tolerance):
+def price_column(tolerance, reference=ANALYTIC_CALL):
     def check(run):
         results = results_of(run.lines)
         if len(results) != 1 or results[0].get("type") != "array":
@@ -131,7 +141,31 @@ def price_column(tolerance):
         values = [row[0] for row in column["values"]]
         if not all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in values):
             return [f"a cell that is no number: {values}"]
-        return [] if abs(values[0] - ANALYTIC_CALL) <= tolerance else [f"price {values[0]}"]
+        return [] if abs(values[0] - reference) <= tolerance else [f"price {values[0]}"]
+    return check
+
+
+def black_price(call, spot, rate, dividend, maturity, strike, vol):
+    s = vol * math.sqrt(maturity)
+    forward = spot * math.exp((rate - dividend) * maturity)
+    d1 = math.log(forward / strike) / s + s / 2
+    sign = 1 if call else -1
+    normal = lambda x: 0.5 * math.erfc(-x / math.sqrt(2))
+    return sign * math.exp(-rate * maturity) * (forward * normal(sign * d1) - strike * normal(sign * (d1 - s)))
+
+
+def volatilities_give_back(prices):
+    """Each result is a volatility whose Black price is the case's price to 1e-12."""
+    def check(run):
+        results = results_of(run.lines)
+        if len(results) != len(prices) or any(r.get("type") != "number" for r in results):
+            return [f"results {str(results)[:300]}"]
+        faults = []
+        for r, (price, spot, rate, dividend, maturity, call, strike) in zip(results, prices):
+            back = black_price(call, spot, rate, dividend, maturity, strike, r["value"])
+            if abs(back - price) > 1e-12 * price:
+                faults.append(f"volatility {r['value']} gives {back!r}, not {price!r}")
+        return faults
     return check
 
 
@@ -175,7 +209,19 @@ CASES = [
     ("barrier and no-touch tables, a put", [],
      [call("Barrier", rest="1,100,80,120,0"), call("DNT", rest="1,100,80,120,0.5"),
       call("Vanilla", rest="0,95,80,120,0")], None),
-    ("price and greeks at the default accuracy", [], [price_call("Vanilla")], price_column(1e-3)),
+    ("price and greeks of a vanilla by the formula", [], [price_call("Vanilla")],
+     price_column(1e-9, FORMULA_CALL)),
+    ("price and greeks by the scheme at the default accuracy", [], [price_call("Vanilla", method="pde")],
+     price_column(1e-3)),
+    ("the formula refused for a no-touch", [], [price_call("DNT", rest="1,100,80,120,0", method="analytic")],
+     text_holds('Err: method: "analytic" prices only a European "Vanilla"; a "DNT" has no formula here')),
+    ("implied volatilities of a call and a put", [],
+     [vol_call("10.394218565150158,100,0.05,0,1,1,100"), vol_call("6.1,100,0.03,0.01,0.5,0,105")],
+     volatilities_give_back([(10.394218565150158, 100, 0.05, 0, 1, True, 100), (6.1, 100, 0.03, 0.01, 0.5, False, 105)])),
+    ("implied volatility of a price above its bound", [], [vol_call("100,100,0.05,0,1,1,90")],
+     text_holds("Err: price 100 is at or above the call's upper bound 100 (S e^(-qT)): no volatility gives it")),
+    ("implied volatility with a blank spot", [], [vol_call("5,,0.05,0,1,1,100")],
+     text_holds("Err: spot is omitted @ CellReading.cpp : Line ")),
     ("price and greeks on a fixed grid", [], [price_call("Vanilla", accuracy="{20;60;40}")], price_column(0.05)),
     ("price and greeks of a barrier, a no-touch and a put", [],
      [price_call("Barrier", rest="1,100,80,120,0"), price_call("DNT", rest="1,100,80,120,0"),
@@ -183,7 +229,7 @@ CASES = [
     ("price and greeks of an unknown product", [], [price_call("Digital"), call("Digital")], same_texts),
     ("price and greeks with a blank model cell", [],
      [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")],
-     text_holds("Err: model: interest rate (row 2) is blank @ CellReading.cpp : Line ")),
+     text_holds("Err: model: dividend yield (row 3) is blank @ CellReading.cpp : Line ")),
     ("price and greeks with a text for the strike", [], [price_call("Vanilla", rest='1,"abc",0,0,0')],
      text_holds('Err: strike is a text that is not a number ("abc") @ CellReading.cpp : Line ')),
     ("price and greeks with a logical accuracy", [], [price_call("Vanilla", accuracy="TRUE")],

@@ -1,6 +1,8 @@
 // The pricing's refusals and its answer for a spot outside the corridor.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -59,9 +61,24 @@ TEST(PreciseFailures, AccuracyNotReachedWithinTheWorkLimit) {
 
 TEST(PreciseFailures, FixedGridOverTheLimit) {
   const std::string text = failureOf({"A", caseA, Contract::call}, fixedGrid(100, 300, 200), StopQuery{}, 1000000);
-  // The grid and its half-size companion, nodes times solves (the steps and
-  // one more for each pair of implicit-Euler half steps): 101·301·202 + 51·151·102.
-  EXPECT_NE(text.find("the grid is too large: 6926504 node-steps, limit 1000000"), std::string::npos) << text;
+  // The grid and its three companions, each halved in one direction, nodes
+  // times solves (the steps and one more for each pair of implicit-Euler half
+  // steps): 101·301·202 + 51·301·202 + 101·151·202 + 101·301·102.
+  EXPECT_NE(text.find("the grid is too large: 15423508 node-steps with the three grids of its error estimate "
+                      "(50 x 300 x 200, 100 x 150 x 200, 100 x 300 x 100), limit 1000000"),
+            std::string::npos)
+      << text;
+}
+
+TEST(PreciseFailures, FixedGridBelowTheSmallest) {
+  for (const GridSize& g : {GridSize{1, 400, 400}, GridSize{40, 3, 100}, GridSize{40, 400, 3}}) {
+    const std::string text =
+        failureOf({"A", caseA, Contract::call}, fixedGrid(g.varianceIntervals, g.logSpotIntervals, g.timeSteps),
+                  StopQuery{}, 500000000);
+    EXPECT_NE(text.find("the grid is too small: at least 2 variance intervals, 4 log-spot intervals and 4 time steps"),
+              std::string::npos)
+        << text;
+  }
 }
 
 TEST(PreciseFailures, SpotOutsideTheCorridorIsKnockedOut) {
@@ -77,16 +94,37 @@ TEST(PreciseFailures, SpotOutsideTheCorridorIsKnockedOut) {
   }
 }
 
-TEST(PreciseFailures, FixedGridPricesThatGridWithAnEstimate) {
+// Every fixed grid from the smallest up prices that grid, and its estimate
+// covers the error in every direction, also where one direction is as coarse
+// as allowed and the others fine; on the grids one would use, the estimate is
+// under a thousandth of the price.
+TEST(PreciseFailures, FixedGridsEstimateTheirErrorInEveryDirection) {
+  struct Case {
+    GridSize grid;
+    bool useful;  // fine enough in every direction for a usable estimate
+  };
+  const Case cases[] = {{{2, 4, 4}, false},     {{2, 400, 400}, false},  {{40, 400, 4}, false},
+                        {{40, 4, 100}, false},  {{40, 8, 100}, false},   {{4, 8, 8}, false},
+                        {{8, 24, 12}, false},   {{3, 6, 5}, false},      {{20, 60, 40}, true},
+                        {{40, 120, 100}, true}, {{80, 240, 200}, true}};
+  const double truth = 10.394218565150;  // the analytic Heston price
   const OwnedProduct product = productOf({"A", caseA, Contract::call});
-  const PriceAndGreeks r = pricePrecise(product.get(), paramsOf(caseA), fixedGrid(20, 60, 40), StopQuery{}, 500000000);
-  EXPECT_EQ(r.grid.varianceIntervals, 20);
-  EXPECT_EQ(r.grid.logSpotIntervals, 60);
-  EXPECT_EQ(r.grid.timeSteps, 40);
-  const double error = std::fabs(r.price - 10.394218565150);
-  EXPECT_LT(error, 1e-2);
-  EXPECT_GE(r.error, error);
-  EXPECT_LE(r.error, 20.0 * error);
+  for (const Case& c : cases) {
+    const GridSize& g = c.grid;
+    const PriceAndGreeks r =
+        pricePrecise(product.get(), paramsOf(caseA), fixedGrid(g.varianceIntervals, g.logSpotIntervals, g.timeSteps),
+                     StopQuery{}, 500000000);
+    const double error = std::fabs(r.price - truth);
+    std::printf("%4d x %4d x %4d: price %.8f error %.3g estimate %.3g\n", g.varianceIntervals, g.logSpotIntervals,
+                g.timeSteps, r.price, error, r.error);
+    EXPECT_EQ(r.grid.varianceIntervals, g.varianceIntervals);
+    EXPECT_EQ(r.grid.logSpotIntervals, g.logSpotIntervals);
+    EXPECT_EQ(r.grid.timeSteps, g.timeSteps);
+    EXPECT_GE(r.error, error) << g.varianceIntervals << " x " << g.logSpotIntervals << " x " << g.timeSteps;
+    if (c.useful) {
+      EXPECT_LE(r.error, 1e-3 * truth);
+    }
+  }
 }
 
 }  // namespace

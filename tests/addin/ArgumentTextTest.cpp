@@ -105,14 +105,15 @@ class Store {
 };
 
 // The argument a case changes; the model and the accuracy grid by row.
-enum class Argument { product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate };
+enum class Argument { product, model, accuracy, callPut, strike, lowerBarrier, upperBarrier, rebate, method };
 
 struct Case {
   const char* product;
   Argument argument;
   std::size_t row;  // of the model or the accuracy grid
   Cell cell;
-  // The message the cell shows, between "Err: " and " @ <file> : Line <n>"; null: priced as with the number 100.
+  // The message the cell shows, between "Err: " and " @ <file> : Line <n>"; null: priced as with the number 100
+  // (the method: as when it is omitted).
   const char* expected;
 };
 
@@ -155,9 +156,11 @@ class ArgumentTexts : public LoadedAddin {
     const XLOPER* product = store.keep(withCell && c.argument == Argument::product
                                            ? store.record(cell)
                                            : store.record(textCell(c.product)));
+    const XLOPER* method = store.keep(withCell && c.argument == Argument::method ? store.record(cell)
+                                                                               : ofType(xltypeMissing));
     return shown(priceWithGreeks(product, model, accuracy, at(Argument::callPut, 1), at(Argument::strike, 100),
                                  at(Argument::lowerBarrier, 80), at(Argument::upperBarrier, 125),
-                                 at(Argument::rebate, 0.5)));
+                                 at(Argument::rebate, 0.5), method));
   }
 
 };
@@ -234,6 +237,26 @@ const Case cases[] = {
      "product is the logical value TRUE, not a name: use \"Vanilla\", \"Barrier\" or \"DNT\""},
     {"Vanilla", Argument::product, 0, rangeCell(1, 2),
      "product is a range of 1 x 2 cells, not one name: use \"Vanilla\", \"Barrier\" or \"DNT\""},
+    // The method is a name or nothing; the accuracy here is a fixed grid, so "auto" is the scheme too.
+    {"Vanilla", Argument::method, 0, blankCell(), nullptr},
+    {"Vanilla", Argument::method, 0, textCell("auto"), nullptr},
+    {"Barrier", Argument::method, 0, textCell("pde"), nullptr},
+    {"Vanilla", Argument::method, 0, numberCell(1),
+     "method is the number 1, not a name: use \"auto\", \"pde\" or \"analytic\", or leave it blank"},
+    {"Vanilla", Argument::method, 0, logicalCell(false),
+     "method is the logical value FALSE, not a name: use \"auto\", \"pde\" or \"analytic\", or leave it blank"},
+    {"Vanilla", Argument::method, 0, errorCell(xlerrNA),
+     "method holds the error #N/A: use \"auto\", \"pde\" or \"analytic\", or leave it blank"},
+    {"Vanilla", Argument::method, 0, rangeCell(2, 1),
+     "method is a range of 2 x 1 cells, not one name: use \"auto\", \"pde\" or \"analytic\", or leave it blank"},
+    {"Vanilla", Argument::method, 0, textCell("Analytic"),
+     "method: unknown method \"Analytic\": use \"auto\", \"pde\" or \"analytic\", or leave it blank"},
+    {"DNT", Argument::method, 0, textCell("analytic"),
+     "method: \"analytic\" prices only a European \"Vanilla\"; a \"DNT\" has no formula here: use \"pde\" or "
+     "\"auto\""},
+    {"Vanilla", Argument::method, 0, textCell("analytic"),
+     "method: \"analytic\" takes no fixed grid, which is the scheme's: give the accuracy as a number or leave it "
+     "blank, or use \"pde\""},
 };
 
 TEST_F(ArgumentTexts, EachCellThatIsNotANumberIsNamedWithItsArgumentAndRow) {
@@ -272,6 +295,7 @@ TEST_F(ArgumentTexts, TheFirstFailingArgumentIsReported) {
   const XLOPER* vanilla = store.keep(store.record(textCell("Vanilla")));
   const XLOPER* blankModel = store.column(standardModel, 1, blankCell());
   const XLOPER* badRho = store.column({100, 0.05, 0, 1, 2, 0.04, 0.3, -1.5, 0.04}, std::nullopt, blankCell());
+  const XLOPER* goodModel = store.column(standardModel, std::nullopt, blankCell());
   const XLOPER* accuracy = store.column(grid, std::nullopt, blankCell());
   const XLOPER* text = store.keep(store.record(textCell("abc")));
   const XLOPER* one = store.keep(addintest::number(1));
@@ -283,9 +307,11 @@ TEST_F(ArgumentTexts, TheFirstFailingArgumentIsReported) {
       {product, blankModel, text, "Err: unknown product \"Nope\""},
       {vanilla, blankModel, text, "Err: model: interest rate (row 2) is blank"},
       {vanilla, badRho, text, "Err: model: correlation (row 8) must be between -1 and 1, got -1.5"},
+      // The method (here the number 1) is read after every contract argument.
+      {vanilla, goodModel, text, "Err: strike is a text that is not a number (\"abc\")"},
   };
   for (const Order& o : orders) {
-    const Shown seen = shown(priceWithGreeks(o.product, o.model, accuracy, one, o.strike, one, one, one));
+    const Shown seen = shown(priceWithGreeks(o.product, o.model, accuracy, one, o.strike, one, one, one, one));
     EXPECT_EQ(seen.text.rfind(o.expected, 0), 0u) << seen.text;
   }
 }

@@ -82,7 +82,7 @@ constexpr double analyticTheta = -6.44862;
 TEST(AddinOpening, RegistersXBrantelWithItsEighteenOperands) {
   const hosttest::Run run = runSample({"--log"}, {});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.logOf("xlfRegister").size(), 2u);
+  EXPECT_EQ(run.logOf("xlfRegister").size(), 3u);
   const json registration = registrationOf(run, "X_Brantel");
   ASSERT_FALSE(registration.is_null()) << run.out;
   const json expected = {hosttest::sampleAddinPath(),
@@ -121,21 +121,26 @@ TEST(AddinOpening, RegistersXBrantelPriceThreadSafeWithNamesAndHelp) {
   const json registration = registrationOf(run, "X_BrantelPrice");
   ASSERT_FALSE(registration.is_null()) << run.out;
   const json& operands = registration["operands"];
-  ASSERT_EQ(operands.size(), 18u);
+  ASSERT_EQ(operands.size(), 19u);
   EXPECT_EQ(operands[0], hosttest::sampleAddinPath());
-  EXPECT_EQ(operands[2], "PPPPPPPPP$");
+  EXPECT_EQ(operands[2], "PPPPPPPPPP$");
   EXPECT_EQ(operands[3], "X_BrantelPrice");
-  EXPECT_EQ(operands[4], "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate");
+  EXPECT_EQ(operands[4], "product,model,accuracy,callPut,strike,lowerBarrier,upperBarrier,rebate,method");
   EXPECT_EQ(operands[6], "Pontix Test Addin");
   for (std::size_t k : {5u, 7u, 8u}) {
     EXPECT_TRUE(operands[k].is_null()) << k;
   }
   // A help text for the function and for each argument, the last ending in ". ".
-  for (std::size_t k = 9; k < 18; ++k) {
+  for (std::size_t k = 9; k < 19; ++k) {
     ASSERT_TRUE(operands[k].is_string()) << k;
     EXPECT_GT(operands[k].get<std::string>().size(), 2u) << k;
   }
-  EXPECT_TRUE(endsWith(operands[17].get<std::string>(), ". "));
+  // The method's help names its three choices.
+  const std::string methodHelp = operands[18].get<std::string>();
+  for (const char* choice : {"\"auto\"", "\"pde\"", "\"analytic\""}) {
+    EXPECT_NE(methodHelp.find(choice), std::string::npos) << methodHelp;
+  }
+  EXPECT_TRUE(endsWith(methodHelp, ". "));
   EXPECT_EQ(registration["status"], 0) << registration.dump();
 }
 
@@ -366,7 +371,8 @@ TEST(AddinPriceWithGreeks, TheHostsStopRequestEndsThePricingWithAText) {
     GTEST_SKIP() << "this xlhost cannot ask the add-in to stop";
   }
   // From the first query on, the host says the user asked to stop.
-  const hosttest::Run run = runSample({"--abort-after", "0"}, {priceCall("Vanilla", model, "1e-6")});
+  const hosttest::Run run =
+      runSample({"--abort-after", "0"}, {priceCall("Vanilla", model, "1e-6", "1,100,0,0,0,\"pde\"")});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto results = run.results();
   ASSERT_EQ(results.size(), 1u) << run.out;
@@ -387,6 +393,12 @@ TEST(AddinPriceWithGreeks, TheHostsThreadsGiveTheColumnsOfOneThread) {
     formulas.push_back(priceCall("Barrier", model, "{20;60;40}", "0," + strike + ",80,120,0.5"));
   }
   formulas.push_back(priceCall("DNT", model, "", "1,100,80,120,0"));
+  // The formula's vanillas and implied volatilities among them.
+  for (int k = 0; k < 4; ++k) {
+    const std::string strike = std::to_string(90 + 5 * k);
+    formulas.push_back(priceCall("Vanilla", model, "", "0," + strike + ",0,0,0"));
+    formulas.push_back("=X_BrantelImpliedVol(20,100,0.05,0,1,1," + strike + ")");
+  }
   formulas.push_back(priceCall("Nope", model, ""));
   const hosttest::Run one = runSample({}, formulas);
   const hosttest::Run four = runSample({"--threads", "4"}, formulas);

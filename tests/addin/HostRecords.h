@@ -93,26 +93,38 @@ inline std::string textOf(const XLOPER& value) {
 // X_BrantelPrice as the add-in exports it: every argument a value record.
 using XBrantelPrice = XLOPER* (*)(const XLOPER* product, const XLOPER* model, const XLOPER* accuracy,
                                   const XLOPER* callPut, const XLOPER* strike, const XLOPER* lowerBarrier,
-                                  const XLOPER* upperBarrier, const XLOPER* rebate);
+                                  const XLOPER* upperBarrier, const XLOPER* rebate, const XLOPER* method);
 
-// The product and contract arguments of one X_BrantelPrice call as plain values.
+// X_BrantelImpliedVol as the add-in exports it.
+using XBrantelImpliedVol = XLOPER* (*)(const XLOPER* price, const XLOPER* spot, const XLOPER* rate,
+                                       const XLOPER* dividend, const XLOPER* maturity, const XLOPER* callPut,
+                                       const XLOPER* strike);
+
+// The product and contract arguments of one X_BrantelPrice call as plain
+// values, and its method (omitted when empty).
 struct PriceTerms {
   PriceTerms(const std::string& productName, double callPutValue, double strikeValue, double lower, double upper,
-             double rebateValue)
+             double rebateValue, const std::string& methodName = "")
       : product(productName),
         callPut(number(callPutValue)),
         strike(number(strikeValue)),
         lowerBarrier(number(lower)),
         upperBarrier(number(upper)),
-        rebate(number(rebateValue)) {}
+        rebate(number(rebateValue)),
+        method(methodName),
+        methodGiven(!methodName.empty()) {}
 
   // X_BrantelPrice with these terms, the model and the accuracy.
   XLOPER* call(XBrantelPrice price, const XLOPER* model, const XLOPER* accuracy) const {
-    return price(&product.record, model, accuracy, &callPut, &strike, &lowerBarrier, &upperBarrier, &rebate);
+    return price(&product.record, model, accuracy, &callPut, &strike, &lowerBarrier, &upperBarrier, &rebate,
+                 methodGiven ? &method.record : &omitted);
   }
 
   Text product;
   XLOPER callPut, strike, lowerBarrier, upperBarrier, rebate;
+  Text method;
+  bool methodGiven;
+  XLOPER omitted = ofType(pontix::v0_1_0::xltypeMissing);
 };
 
 inline const std::vector<double> standardModel = {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};

@@ -33,6 +33,7 @@ struct Addin {
     void* handle = dlopen(BRANTEL_ADDIN, RTLD_NOW | RTLD_LOCAL);
     if (handle != nullptr) {
       price = reinterpret_cast<XBrantelPrice>(dlsym(handle, "X_BrantelPrice"));
+      impliedVol = reinterpret_cast<XBrantelImpliedVol>(dlsym(handle, "X_BrantelImpliedVol"));
       autoFree = reinterpret_cast<AutoFree>(dlsym(handle, "xlAutoFree"));
     }
   }
@@ -41,6 +42,7 @@ struct Addin {
     return addin;
   }
   XBrantelPrice price = nullptr;
+  XBrantelImpliedVol impliedVol = nullptr;
   AutoFree autoFree = nullptr;
 };
 
@@ -49,6 +51,7 @@ struct Case {
   std::vector<double> accuracy;  // empty: omitted
   std::int32_t callPut;
   double strike, lower, upper, rebate;
+  const char* method = "";  // empty: omitted
 };
 
 const std::vector<Case> cases = {
@@ -71,13 +74,28 @@ struct Outcome {
   }
 };
 
+Outcome outcomeOf(XLOPER* result);
+
 Outcome priceOnce(const Case& c) {
   const Addin& addin = Addin::instance();
   const Column model(standardModel);
   const Column accuracy(c.accuracy);
   const XLOPER missing = ofType(xltypeMissing);
-  const PriceTerms terms(c.product, c.callPut, c.strike, c.lower, c.upper, c.rebate);
-  XLOPER* result = terms.call(addin.price, &model.record, c.accuracy.empty() ? &missing : &accuracy.record);
+  const PriceTerms terms(c.product, c.callPut, c.strike, c.lower, c.upper, c.rebate, c.method);
+  return outcomeOf(terms.call(addin.price, &model.record, c.accuracy.empty() ? &missing : &accuracy.record));
+}
+
+// The implied volatility of a price of the standard model's spot, rate and
+// dividend at the case's strike (the case's lower field holds the price).
+Outcome impliedVolOnce(const Case& c) {
+  const XLOPER price = number(c.lower), spot = number(100), rate = number(0.05), dividend = number(0),
+               maturity = number(1), callPut = number(c.callPut), strike = number(c.strike);
+  return outcomeOf(
+      Addin::instance().impliedVol(&price, &spot, &rate, &dividend, &maturity, &callPut, &strike));
+}
+
+Outcome outcomeOf(XLOPER* result) {
+  const Addin& addin = Addin::instance();
   Outcome outcome;
   outcome.type = result->xltype;
   outcome.slot = result;
@@ -89,6 +107,8 @@ Outcome priceOnce(const Case& c) {
     }
   } else if (result->xltype == (xltypeStr | xlbitDLLFree)) {
     outcome.text = textOf(*result);
+  } else if (result->xltype == xltypeNum) {
+    outcome.numbers.push_back(result->val.num);
   }
   if ((result->xltype & xlbitDLLFree) != 0) {
     addin.autoFree(result);
@@ -125,6 +145,53 @@ TEST_F(PriceWithGreeks, ThreadsPricingAtOnceGiveTheColumnsOfOneThread) {
   EXPECT_GE(stophost::queries() - queriesBefore, threads * rounds * static_cast<long>(cases.size() - 1));
 
   test_support::expectReferenceOutcomesInOwnSlots(seen, reference, cases, rounds);
+}
+
+// The formula keeps nothing between calls either: vanillas priced by it (the
+// accuracy omitted, or the method "analytic") and a refusal among them.
+TEST_F(PriceWithGreeks, FormulaPricesOnThreadsGiveTheColumnsOfOneThread) {
+  const std::vector<Case> formulaCases = {
+      {"Vanilla", {}, 1, 100, 0, 0, 0},           {"Vanilla", {}, 0, 80, 0, 0, 0},
+      {"Vanilla", {}, 1, 160, 0, 0, 0},           {"Vanilla", {1e-8}, 0, 100, 0, 0, 0, "analytic"},
+      {"DNT", {}, 1, 100, 80, 120, 0, "analytic"},  // a text among the columns
+  };
+  std::vector<Outcome> reference;
+  for (const Case& c : formulaCases) {
+    reference.push_back(priceOnce(c));
+  }
+  for (std::size_t k = 0; k + 1 < formulaCases.size(); ++k) {
+    ASSERT_EQ(reference[k].type, xltypeMulti | xlbitDLLFree) << formulaCases[k].strike << ": " << reference[k].text;
+    // The formula's error estimate, not a grid's.
+    EXPECT_LT(reference[k].numbers[5], 1e-11) << formulaCases[k].strike;
+  }
+  ASSERT_EQ(reference.back().type, xltypeStr | xlbitDLLFree);
+  const std::vector<std::vector<Outcome>> seen = test_support::onThreads(formulaCases, 4, 50, priceOnce);
+  test_support::expectReferenceOutcomesInOwnSlots(seen, reference, formulaCases, 50);
+}
+
+// X_BrantelImpliedVol on threads: the volatilities of one thread, bit for bit,
+// and its refusal (a price above the call's upper bound).
+TEST_F(PriceWithGreeks, ImpliedVolatilitiesOnThreadsAreThoseOfOneThread) {
+  ASSERT_NE(Addin::instance().impliedVol, nullptr) << dlerror();
+  const std::vector<Case> volCases = {
+      {"call", {}, 1, 100, 10.394218565150158, 0, 0}, {"put", {}, 0, 80, 0.5, 0, 0},
+      {"far call", {}, 1, 300, 1e-9, 0, 0},          {"refused", {}, 1, 100, 101, 0, 0},
+  };
+  std::vector<Outcome> reference;
+  for (const Case& c : volCases) {
+    reference.push_back(impliedVolOnce(c));
+  }
+  for (std::size_t k = 0; k + 1 < volCases.size(); ++k) {
+    ASSERT_EQ(reference[k].type, xltypeNum) << volCases[k].product << ": " << reference[k].text;
+  }
+  ASSERT_EQ(reference.back().type, xltypeStr | xlbitDLLFree);
+  const std::vector<std::vector<Outcome>> seen = test_support::onThreads(volCases, 4, 200, impliedVolOnce);
+  for (std::size_t t = 0; t < seen.size(); ++t) {
+    for (std::size_t n = 0; n < seen[t].size(); ++n) {
+      const std::size_t k = (n % volCases.size() + t) % volCases.size();
+      EXPECT_TRUE(seen[t][n] == reference[k]) << "thread " << t << ", call " << n << ", " << volCases[k].product;
+    }
+  }
 }
 
 TEST_F(PriceWithGreeks, AsksTheHostBetweenTimeStepsAndStopsWhenTold) {

@@ -28,6 +28,28 @@ def figures(result):
     return [result[k] for k in ("price", "delta", "gamma", "vega", "theta", "error")]
 
 
+class BookMethod(unittest.TestCase):
+    def test_the_method_column_chooses_the_pricing(self):
+        # A vanilla at the default accuracy: empty and auto the formula, pde the scheme; a bad name its text.
+        header = "id,product,spot,rate,dividend,maturity,kappa,theta,sigma,rho,v0,call_put,strike,lower,upper,rebate,method"
+        model = ",".join(str(x) for x in MODEL)
+        lines = [header] + ["%s,Vanilla,%s,1,100,,,,%s" % (name, model, method)
+                            for name, method in [("empty", ""), ("auto", "auto"), ("pde", "pde"), ("bad", "PDE")]]
+        with scratch() as d:
+            (d / "book.csv").write_text("\n".join(lines) + "\n")
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--quiet")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = {r["id"]: r for r in read_results(d / "out.csv")}
+        formula = brantel.price("Vanilla", MODEL, 1, 100)
+        scheme = brantel.price("Vanilla", MODEL, 1, 100, method="pde")
+        for name, expected in [("empty", formula), ("auto", formula), ("pde", scheme)]:
+            with self.subTest(row=name):
+                self.assertEqual(out[name]["error_text"], "")
+                self.assertEqual([float(out[name][k]) for k in ("price", "delta", "error")],
+                                 [expected.price, expected.delta, expected.error])
+        self.assertIn('method: unknown method "PDE"', out["bad"]["error_text"])
+
+
 class BookRows(unittest.TestCase):
     GOOD = [
         trade("v-call", accuracy=GRID),

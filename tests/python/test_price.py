@@ -38,10 +38,10 @@ class PriceAgainstQuantLib(unittest.TestCase):
     def test_the_readme_call(self):
         self.assertAlmostEqual(brantel.price("Vanilla", MODEL, 1, 100).price, heston_price(MODEL, 1, 100), delta=1e-3)
 
-    def test_price_and_greeks_at_the_default_accuracy(self):
+    def test_price_and_greeks_of_the_scheme_at_the_default_accuracy(self):
         for model, call_put, strike in self.CASES:
             with self.subTest(model=model, call_put=call_put, strike=strike):
-                got = brantel.price("Vanilla", model, call_put, strike)
+                got = brantel.price("Vanilla", model, call_put, strike, method="pde")
                 price, delta, gamma, vega, theta = reference_greeks(model, call_put, strike)
                 target = 1e-5 * model[0]  # the default accuracy
                 self.assertLess(abs(got.price - price), target)
@@ -56,8 +56,8 @@ class PriceAgainstQuantLib(unittest.TestCase):
     def test_a_tighter_tolerance_gives_a_closer_price_on_a_finer_grid(self):
         model, call_put, strike = self.CASES[2]
         reference = heston_price(model, call_put, strike)
-        loose = brantel.price("Vanilla", model, call_put, strike, accuracy=1e-2)
-        tight = brantel.price("Vanilla", model, call_put, strike, accuracy=1e-4)
+        loose = brantel.price("Vanilla", model, call_put, strike, accuracy=1e-2, method="pde")
+        tight = brantel.price("Vanilla", model, call_put, strike, accuracy=1e-4, method="pde")
         self.assertLess(abs(loose.price - reference), 3e-2)
         self.assertLess(abs(tight.price - reference), 3e-4)
         self.assertGreater(tight.grid.log_spot_intervals * tight.grid.variance_intervals * tight.grid.time_steps,
@@ -68,12 +68,50 @@ class PriceAgainstQuantLib(unittest.TestCase):
         self.assertEqual(tuple(got.grid), (20, 60, 50))
         self.assertLess(abs(got.price - heston_price(MODEL, 1, 100)), 0.05)
 
+    def test_the_formula_by_default_and_its_greeks(self):
+        for model, call_put, strike in self.CASES:
+            with self.subTest(model=model, call_put=call_put, strike=strike):
+                got = brantel.price("Vanilla", model, call_put, strike)
+                self.assertIsNone(got.grid)
+                self.assertEqual(got, brantel.price("Vanilla", model, call_put, strike, method="analytic"))
+                price, delta, gamma, vega, theta = reference_greeks(model, call_put, strike)
+                # QuantLib's integration is asked for 1e-12 relative: the figure is as good as the reference.
+                self.assertLess(abs(got.price - price), 2e-12 * price + 3 * got.error)
+                self.assertLess(got.error, 1e-12 * model[0])
+                # Against central differences of QuantLib's price (steps 1e-3 of the spot, 1e-4 of the
+                # volatility, a forward day for theta): as close as those differences are.
+                self.assertLess(abs(got.delta - delta), 1e-5)
+                self.assertLess(abs(got.gamma - gamma), 1e-6)
+                self.assertLess(abs(got.vega - vega), 1e-6 * abs(vega))
+                self.assertLess(abs(got.theta - theta), 1e-2 * max(1.0, abs(theta)))
 
-def price_formula(product, model, accuracy, call_put, strike, lower, upper, rebate):
+    def test_the_method_chooses_the_pricing(self):
+        formula = brantel.price("Vanilla", MODEL, 1, 100, method="auto")
+        scheme = brantel.price("Vanilla", MODEL, 1, 100, method="pde")
+        self.assertIsNone(formula.grid)
+        self.assertTrue(all(n > 0 for n in scheme.grid))
+        self.assertNotEqual(formula.price, scheme.price)
+        # A fixed grid is the scheme's; "analytic" refuses it and a product without a formula.
+        self.assertEqual(brantel.price("Vanilla", MODEL, 1, 100, accuracy=[20, 60, 50]),
+                         brantel.price("Vanilla", MODEL, 1, 100, accuracy=[20, 60, 50], method="pde"))
+        for arguments, text in [
+                (dict(product="Vanilla", accuracy=[20, 60, 50], method="analytic"), "takes no fixed grid"),
+                (dict(product="DNT", lower=80, upper=125, method="analytic"), "a \"DNT\" has no formula here"),
+                (dict(product="Vanilla", method="PDE"), 'method: unknown method "PDE"')]:
+            with self.subTest(arguments=arguments), self.assertRaises(ValueError) as caught:
+                product = arguments.pop("product")
+                brantel.price(product, MODEL, 1, 100, **arguments)
+            self.assertIn(text, str(caught.exception))
+        with self.assertRaises(TypeError):
+            brantel.price("Vanilla", MODEL, 1, 100, method=1)
+
+
+def price_formula(product, model, accuracy, call_put, strike, lower, upper, rebate, method=None):
     accuracy_text = "" if accuracy is None else (array_constant(accuracy) if isinstance(accuracy, list) else
                                                  repr(accuracy))
-    return '=X_BrantelPrice("%s",%s,%s,%s,%s,%s,%s,%s)' % (product, array_constant(model), accuracy_text, call_put,
-                                                          strike, lower, upper, rebate)
+    method_text = "" if method is None else ',"%s"' % method
+    return '=X_BrantelPrice("%s",%s,%s,%s,%s,%s,%s,%s%s)' % (product, array_constant(model), accuracy_text, call_put,
+                                                            strike, lower, upper, rebate, method_text)
 
 
 DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
@@ -84,6 +122,8 @@ class PriceIsTheWorksheetCell(unittest.TestCase):
     PRICED = [
         ("Vanilla", MODEL, [20, 60, 50], 1, 100, 0, 0, 0),
         ("Vanilla", MODEL, 1e-2, 0, 95, 0, 0, 0),
+        ("Vanilla", MODEL, 1e-2, 0, 95, 0, 0, 0, "pde"),
+        ("Vanilla", MODEL, None, 1, 130, 0, 0, 0, "analytic"),
         ("Barrier", MODEL, [20, 60, 50], 1, 100, 80, 125, 0.5),
         ("DNT", DNT_MODEL, [20, 60, 50], 1, 100, 80, 125, 0),
     ]
@@ -96,6 +136,8 @@ class PriceIsTheWorksheetCell(unittest.TestCase):
         ("Vanilla", MODEL, [20, 60], 1, 100, 0, 0, 0),
         ("Vanilla", MODEL, [20.5, 60, 50], 1, 100, 0, 0, 0),
         ("Vanilla", MODEL, -1.0, 1, 100, 0, 0, 0),
+        ("Barrier", MODEL, None, 1, 100, 80, 125, 0, "analytic"),
+        ("Vanilla", MODEL, 1e-20, 1, 100, 0, 0, 0),
     ]
 
     def test_the_six_figures_of_the_cell(self):
@@ -103,8 +145,8 @@ class PriceIsTheWorksheetCell(unittest.TestCase):
             with self.subTest(case=case):
                 expected = cell(price_formula(*case))
                 self.assertIsInstance(expected, list, expected)
-                product, model, accuracy, *contract = case
-                got = brantel.price(product, model, *contract, accuracy=accuracy)
+                product, model, accuracy, *contract = case[:8]
+                got = brantel.price(product, model, *contract, accuracy=accuracy, method=case[8] if len(case) > 8 else None)
                 self.assertEqual([row[0] for row in expected], list(got[:6]))
 
     def test_value_error_carries_the_cells_text(self):
@@ -112,9 +154,10 @@ class PriceIsTheWorksheetCell(unittest.TestCase):
             with self.subTest(case=case):
                 expected = cell(price_formula(*case))
                 self.assertIsInstance(expected, str)
-                product, model, accuracy, *contract = case
+                product, model, accuracy, *contract = case[:8]
                 with self.assertRaises(ValueError) as caught:
-                    brantel.price(product, model, *contract, accuracy=accuracy)
+                    brantel.price(product, model, *contract, accuracy=accuracy,
+                                  method=case[8] if len(case) > 8 else None)
                 self.assertEqual(str(caught.exception), expected)
 
     def test_an_accuracy_of_the_wrong_kind(self):
@@ -146,7 +189,7 @@ class PriceOnThreads(unittest.TestCase):
 
     def test_threads_price_alike(self):
         cases = PriceIsTheWorksheetCell.PRICED
-        call = lambda c: brantel.price(c[0], c[1], *c[3:], accuracy=c[2])
+        call = lambda c: brantel.price(c[0], c[1], *c[3:8], accuracy=c[2], method=c[8] if len(c) > 8 else None)
         alone = [call(c) for c in cases]
         together = [None] * len(cases)
 
@@ -166,7 +209,7 @@ class PriceOnThreads(unittest.TestCase):
         timer.start()
         try:
             with self.assertRaises(KeyboardInterrupt):
-                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[60, 180, 2000])
+                brantel.price("Barrier", MODEL, 1, 100, 80, 125, 0, accuracy=[40, 180, 2000])
         finally:
             timer.cancel()
         self.assertEqual(brantel.price("Vanilla", MODEL, 1, 100, accuracy=[8, 24, 20]).grid, (8, 24, 20))

@@ -68,9 +68,9 @@ const std::vector<BoundCase> boundCases = {
     {"no-touch, r < 0", "DNT", 1, 100, 90, 115, 0, 95, -0.01, 0.03, 0.5},
 };
 
-PriceAndGreeks priced(const BoundCase& c) {
+PriceAndGreeks priced(const BoundCase& c, const char* method) {
   return priceWithGreeksRequest(c.product, modelFor(c), nullptr, c.callPut, c.strike, c.lower, c.upper, c.rebate,
-                                StopQuery{});
+                                StopQuery{}, method);
 }
 
 }  // namespace
@@ -97,17 +97,20 @@ TEST(ValueRange, EveryProductsBoundsFromItsPayoff) {
   }
 }
 
-// Every product priced at the default accuracy lies within its bounds; the
-// deep out-of-the-money call, whose scheme price is a rounding error below 0,
-// is exactly 0.
+// Every product priced at the default accuracy lies within its bounds, by the
+// scheme and by the default method (the formula for the vanillas); the deep
+// out-of-the-money call, whose scheme price is a rounding error below 0, is
+// exactly 0.
 TEST(ValueRange, PricesLieWithinTheirBounds) {
-  for (const BoundCase& c : boundCases) {
-    const PriceAndGreeks r = priced(c);
-    const Expected e = expectedBounds(c);
-    EXPECT_GE(r.price, e.lower) << c.what;
-    EXPECT_LE(r.price, e.upper) << c.what;
+  for (const char* method : {"pde", ""}) {
+    for (const BoundCase& c : boundCases) {
+      const PriceAndGreeks r = priced(c, method);
+      const Expected e = expectedBounds(c);
+      EXPECT_GE(r.price, e.lower) << c.what << " " << method;
+      EXPECT_LE(r.price, e.upper) << c.what << " " << method;
+    }
   }
-  EXPECT_EQ(priced(boundCases[2]).price, 0.0);
+  EXPECT_EQ(priced(boundCases[2], "pde").price, 0.0);
 }
 
 TEST(ValueRange, FarOutsideIsRefusedWithinTheEstimateIsTheBound) {

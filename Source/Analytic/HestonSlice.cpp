@@ -1,0 +1,289 @@
+#include "Analytic/HestonSlice.h"
+
+#include "Analytic/ComplexFunctions.h"
+#include "Analytic/NormalisedBlack.h"
+#include "VecMat/ErrorText.h"
+
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace Tarvik {
+
+namespace {
+
+using Complex = std::complex<double>;
+constexpr double epsilon = std::numeric_limits<double>::epsilon();
+constexpr int maxNewPanels = 200;
+constexpr double absoluteTolerance = 1e-15;
+
+bool finite(double v) { return std::isfinite(v); }
+
+// Kronrod abscissae on [0, 1] with their weights, and the Gauss weight of those that are Gauss nodes.
+struct Rule {
+  std::array<double, (HestonSlice::panelNodes + 1) / 2> abscissa{}, kronrod{}, gauss{};
+};
+
+const Rule& rule() {
+  static const Rule r = [] {
+    Rule out;
+    const auto& xk = boost::math::quadrature::gauss_kronrod<double, HestonSlice::panelNodes>::abscissa();
+    const auto& wk = boost::math::quadrature::gauss_kronrod<double, HestonSlice::panelNodes>::weights();
+    const auto& xg = boost::math::quadrature::gauss<double, (HestonSlice::panelNodes - 1) / 2>::abscissa();
+    const auto& wg = boost::math::quadrature::gauss<double, (HestonSlice::panelNodes - 1) / 2>::weights();
+    for (std::size_t i = 0; i < out.abscissa.size(); ++i) {
+      out.abscissa[i] = xk[i];
+      out.kronrod[i] = wk[i];
+      for (std::size_t j = 0; j < xg.size(); ++j) {
+        if (std::fabs(xg[j] - xk[i]) < 1e-14) {
+          out.gauss[i] = wg[j];
+        }
+      }
+    }
+    return out;
+  }();
+  return r;
+}
+
+}  // namespace
+
+HestonSlice::HestonSlice(const HestonParams& model, double maturity, double tolerance)
+    : model_(model), maturity_(maturity), tolerance_(tolerance) {
+  const HestonParams& m = model;
+  if (!(m.spot > 0.0) || !finite(m.spot)) {
+    raiseError("the spot must be a positive number");
+  }
+  if (!finite(m.rate) || !finite(m.dividend)) {
+    raiseError("the rate and the dividend yield must be finite numbers");
+  }
+  if (!(maturity > 0.0) || !finite(maturity)) {
+    raiseError("the maturity must be a positive number of years");
+  }
+  if (!(m.kappa > 0.0) || !finite(m.kappa)) {
+    raiseError("kappa (the variance's speed of mean reversion) must be a positive number");
+  }
+  if (!(m.theta >= 0.0) || !finite(m.theta)) {
+    raiseError("theta (the long-run variance) must be a number >= 0");
+  }
+  if (!(m.sigma >= 0.0) || !finite(m.sigma)) {
+    raiseError("sigma (the volatility of the variance) must be a number >= 0");
+  }
+  if (!(m.rho >= -1.0 && m.rho <= 1.0)) {
+    raiseError("rho (the correlation) must be a number in [-1, 1]");
+  }
+  if (!(m.v0 >= 0.0) || !finite(m.v0)) {
+    raiseError("v0 (the initial variance) must be a number >= 0");
+  }
+  if (!(tolerance > 0.0)) {
+    raiseError("the quadrature's tolerance must be a positive number");
+  }
+  cf_ = {m.kappa, m.theta, m.sigma, m.rho, m.v0, maturity};
+  const double kT = m.kappa * maturity;
+  varianceByV0_ = -std::expm1(-kT) / m.kappa;
+  variance_ = m.theta * maturity + (m.v0 - m.theta) * varianceByV0_;
+  varianceByT_ = m.theta + (m.v0 - m.theta) * std::exp(-kT);
+  if (variance_ > 0.0) {
+    chooseRange();
+  }
+}
+
+HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double gaussWeight) {
+  ++evaluations_;
+  const double u = length_ * t / (1.0 - t);
+  const double jacobian = length_ / ((1.0 - t) * (1.0 - t));
+  kronrodWeight *= jacobian;
+  gaussWeight *= jacobian;
+  const HestonCfValue cf = hestonCf(cf_, u);
+  const double a = u * u + 0.25;
+  const double black = std::exp(-0.5 * variance_ * a);
+  const Complex excess = cf.psi - black;
+  const Complex half(0.5, u);         // 1/2 + iu
+  const Complex halfConj(0.5, -u);    // 1/2 - iu
+  Node n{u, kronrodWeight, gaussWeight, jacobian, {}, {}, {}, {}, {}};
+  n.price = excess / a;
+  n.slope = divide(excess, halfConj);  // ∂/∂x of e^{(iu+1/2)x}, over a
+  n.curvature = n.slope * half;
+  n.variance = (cf.psi * cf.D + 0.5 * a * varianceByV0_ * black) / a;
+  n.time = (cf.psi * cf.dLnPsiDT + 0.5 * a * varianceByT_ * black) / a;
+  return n;
+}
+
+HestonSlice::Panel HestonSlice::makePanel(double lo, double hi) {
+  const Rule& r = rule();
+  const double centre = 0.5 * (lo + hi);
+  const double halfWidth = 0.5 * (hi - lo);
+  Panel p{lo, hi, {}};
+  p.nodes[0] = makeNode(centre, halfWidth * r.kronrod[0], halfWidth * r.gauss[0]);
+  for (std::size_t i = 1; i < r.abscissa.size(); ++i) {
+    const double kw = halfWidth * r.kronrod[i];
+    const double gw = halfWidth * r.gauss[i];
+    p.nodes[2 * i - 1] = makeNode(centre - halfWidth * r.abscissa[i], kw, gw);
+    p.nodes[2 * i] = makeNode(centre + halfWidth * r.abscissa[i], kw, gw);
+  }
+  return p;
+}
+
+// One panel over all of t: u = L·t/(1 - t) puts half the nodes below L = 8/√w,
+// where the Black-Scholes part lives, and the rest on the model's tail.
+// (Measured against L of 4, 6, 10, and against 15 to 51 points and two
+// starting panels: the fewest evaluations at 1e-10 to 1e-13.)
+void HestonSlice::chooseRange() {
+  length_ = 8.0 / std::sqrt(variance_);
+  panels_.push_back(makePanel(0.0, 1.0));
+}
+
+HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
+  PanelSums s{{0.0, 0.0, 0.0, 0.0, 0.0}, 0.0, 0.0};
+  double gauss = 0.0;
+  double absolute = 0.0;
+  double values[panelNodes];
+  for (int i = 0; i < panelNodes; ++i) {
+    const Node& n = panel.nodes[i];
+    const double c = std::cos(n.u * x);
+    const double sn = std::sin(n.u * x);
+    const double f = c * n.price.real() - sn * n.price.imag();
+    values[i] = f * n.jacobian;
+    s.kronrod[0] += n.kronrodWeight * f;
+    s.kronrod[1] += n.kronrodWeight * (c * n.slope.real() - sn * n.slope.imag());
+    s.kronrod[2] += n.kronrodWeight * (c * n.curvature.real() - sn * n.curvature.imag());
+    s.kronrod[3] += n.kronrodWeight * (c * n.variance.real() - sn * n.variance.imag());
+    s.kronrod[4] += n.kronrodWeight * (c * n.time.real() - sn * n.time.imag());
+    gauss += n.gaussWeight * f;
+    absolute += n.kronrodWeight * std::fabs(f);
+  }
+  // QUADPACK's estimate: |K - G| scaled by the integrand's spread about its mean.
+  const double mean = s.kronrod[0] / (panel.hi - panel.lo);
+  double spread = 0.0;
+  for (int i = 0; i < panelNodes; ++i) {
+    spread += panel.nodes[i].kronrodWeight / panel.nodes[i].jacobian * std::fabs(values[i] - mean);
+  }
+  double error = std::fabs(s.kronrod[0] - gauss);
+  if (spread > 0.0 && error > 0.0) {
+    error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
+  }
+  s.floor = 50.0 * epsilon * absolute;
+  s.error = std::max(error, s.floor);
+  return s;
+}
+
+HestonAnalyticPrice HestonSlice::noVariance(double strike, bool isPut) const {
+  // No variance now or ever: the forward is reached for certain.
+  const HestonParams& m = model_;
+  const double T = maturity_;
+  const double discount = std::exp(-m.rate * T);
+  const double growth = std::exp(-m.dividend * T);
+  const double forward = m.spot * std::exp((m.rate - m.dividend) * T);
+  const double sign = isPut ? -1.0 : 1.0;
+  HestonAnalyticPrice r;
+  if (sign * (forward - strike) > 0.0) {
+    r.price = sign * (m.spot * growth - strike * discount);
+    r.delta = sign * growth;
+    r.theta = -sign * (-m.dividend * m.spot * growth + m.rate * strike * discount);
+  } else if (forward == strike) {
+    // At the money the price grows as √v0: DF·F·√(∂w/∂v0/(2π)).
+    r.vega = discount * forward * std::sqrt(varianceByV0_ / (2.0 * std::numbers::pi));
+  }
+  return r;
+}
+
+HestonAnalyticPrice HestonSlice::price(double strike, bool isPut) {
+  if (!(strike > 0.0) || !finite(strike)) {
+    raiseError("the strike must be a positive number");
+  }
+  if (!(variance_ > 0.0)) {
+    return noVariance(strike, isPut);
+  }
+  const HestonParams& m = model_;
+  const double T = maturity_;
+  const double discount = std::exp(-m.rate * T);
+  const double growth = std::exp(-m.dividend * T);
+  const double forward = m.spot * std::exp((m.rate - m.dividend) * T);
+  const double x = std::log(forward / strike);
+  const double s = std::sqrt(variance_);
+
+  // The control variate: Black-Scholes of the out-of-the-money side.
+  const double side = x > 0.0 ? -1.0 : 1.0;  // +1 call, -1 put
+  const double scale = discount * std::sqrt(forward * strike);
+  const double black = normalisedBlack(-std::fabs(x), s).value;
+  const double vegaN = std::exp(logNormalisedVega(x, s));
+  const double d1 = x / s + 0.5 * s;
+  const double blackDelta = side * growth * normalCdf(side * d1);
+  const double blackGamma = scale * vegaN / (m.spot * m.spot * s);
+  const double blackByW = scale * vegaN / (2.0 * s);
+  const double blackByT = -m.rate * scale * black + (m.rate - m.dividend) * m.spot * blackDelta;
+
+  std::vector<PanelSums> local;
+  local.reserve(panels_.size() + 16);
+  for (const Panel& p : panels_) {
+    local.push_back(sums(p, x));
+  }
+  auto totals = [&](double* out, double& error, double& floor) {
+    std::fill(out, out + 5, 0.0);
+    error = 0.0;
+    floor = 0.0;
+    for (const PanelSums& ps : local) {
+      for (int j = 0; j < 5; ++j) {
+        out[j] += ps.kronrod[j];
+      }
+      error += ps.error;
+      floor += ps.floor;
+    }
+  };
+  int added = 0;  // each strike may refine this much, whatever others did before
+  double integral[5];
+  double error = 0.0;
+  double floor = 0.0;
+  totals(integral, error, floor);
+  const double pi = std::numbers::pi;
+  // Relative to the out-of-the-money price, but never below 1e-15 of √(FK)·DF:
+  // far in the wings the oscillating integral cannot resolve the price relatively.
+  while (error > std::max(tolerance_ * std::fabs(pi * black - integral[0]), pi * absoluteTolerance) &&
+         error > floor * (1.0 + 1e-12) && added < maxNewPanels) {
+    ++added;
+    std::size_t worst = 0;
+    for (std::size_t i = 1; i < local.size(); ++i) {
+      if (local[i].error - local[i].floor > local[worst].error - local[worst].floor) {
+        worst = i;
+      }
+    }
+    const double lo = panels_[worst].lo;
+    const double hi = panels_[worst].hi;
+    const double mid = 0.5 * (lo + hi);
+    // The panels' order does not matter: the right half goes to the end.
+    panels_[worst] = makePanel(lo, mid);
+    panels_.push_back(makePanel(mid, hi));
+    local[worst] = sums(panels_[worst], x);
+    local.push_back(sums(panels_.back(), x));
+    totals(integral, error, floor);
+  }
+  for (double& v : integral) {
+    v /= pi;
+  }
+
+  HestonAnalyticPrice r;
+  r.price = scale * (black - integral[0]);
+  r.delta = blackDelta - scale * integral[1] / m.spot;
+  r.gamma = blackGamma - scale * (integral[2] - integral[1]) / (m.spot * m.spot);
+  const double byV0 = blackByW * varianceByV0_ - scale * integral[3];
+  r.vega = 2.0 * std::sqrt(m.v0) * byV0;
+  const double byT = blackByT + blackByW * varianceByT_ + m.rate * scale * integral[0] -
+                     scale * ((m.rate - m.dividend) * integral[1] + integral[4]);
+  r.theta = -byT;
+  r.error = scale * error / pi;
+  r.price = std::max(r.price, 0.0);
+
+  // The other side by parity: call - put = S·e^{-qT} - K·e^{-rT}.
+  const double wanted = isPut ? -1.0 : 1.0;
+  if (wanted != side) {
+    r.price += wanted * (m.spot * growth - strike * discount);
+    r.delta += wanted * growth;
+    r.theta -= wanted * (-m.dividend * m.spot * growth + m.rate * strike * discount);
+  }
+  return r;
+}
+
+}  // namespace Tarvik

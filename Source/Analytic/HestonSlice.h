@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Analytic/HestonCharacteristic.h"
+#include "products/HestonParams.h"
+
+#include <array>
+#include <complex>
+#include <vector>
+
+namespace Tarvik {
+
+// Price, greeks and the quadrature's error estimate of one European option.
+struct HestonAnalyticPrice {
+  double price = 0.0;
+  double delta = 0.0;  // ∂V/∂S
+  double gamma = 0.0;  // ∂²V/∂S²
+  double vega = 0.0;   // ∂V/∂√v0
+  double theta = 0.0;  // ∂V/∂t: calendar time passing, the maturity shortening, all else fixed
+  double error = 0.0;  // estimated absolute error of the price from the quadrature
+};
+
+// The semi-analytic Heston price of European options of one model and one
+// maturity. Lewis's single integral over u ≥ 0 of the characteristic function on
+// u - i/2, less that of Black-Scholes with the model's expected total variance
+// w = θT + (v0 - θ)(1 - e^{-κT})/κ (a control variate priced in closed form):
+//   V_otm = DF·√(FK)·[b(-|x|, √w) - (1/π)∫ Re(e^{iux}(ψ(u - i/2) - e^{-w(u²+1/4)/2}))/(u²+1/4) du],
+// x = ln(F/K). The greeks are integrals of the same nodes with other weights.
+// Quadrature: adaptive Gauss-Kronrod (30/61 points) in t on [0, 1] with
+// u = L·t/(1 - t), L = 8/√w, bisecting the panel of the largest error; the error
+// of a panel is the difference of the two rules, scaled as QUADPACK does. The panels and their characteristic
+// function values stay with the object, so every later strike reuses them and
+// refines only where its own integrand needs it. Not for concurrent use by two
+// threads (price refines the panels); one object per thread.
+class HestonSlice {
+ public:
+  static constexpr int panelNodes = 61;  // Gauss-Kronrod 30/61 points a panel
+
+  // Throws std::runtime_error for a model outside its range: spot > 0, maturity
+  // > 0, κ > 0, θ ≥ 0, σ ≥ 0, ρ in [-1, 1], v0 ≥ 0, rates finite. tolerance is
+  // the quadrature's target relative to the out-of-the-money option's price;
+  // the target is never below 1e-15·DF·√(FK) (absolute). After 200 bisections for
+  // one strike the quadrature stops and the error estimate says what it reached.
+  HestonSlice(const HestonParams& model, double maturity, double tolerance = 1e-13);
+
+  // Throws std::runtime_error for a strike that is not a positive number.
+  HestonAnalyticPrice price(double strike, bool isPut);
+
+  // Characteristic-function evaluations so far (the cost).
+  int evaluations() const { return evaluations_; }
+
+ private:
+  struct Node {
+    double u, kronrodWeight, gaussWeight, jacobian;
+    std::complex<double> price, slope, curvature, variance, time;  // per unit of e^{iux}
+  };
+  struct Panel {
+    double lo, hi;
+    std::array<Node, panelNodes> nodes;
+  };
+  struct PanelSums {
+    double kronrod[5];
+    double error, floor;
+  };
+
+  Panel makePanel(double lo, double hi);
+  Node makeNode(double t, double kronrodWeight, double gaussWeight);
+  PanelSums sums(const Panel& panel, double x) const;
+  void chooseRange();
+  HestonAnalyticPrice noVariance(double strike, bool isPut) const;
+
+  HestonParams model_;
+  HestonCfModel cf_;
+  double maturity_, tolerance_;
+  double variance_;        // w, the control variate's total variance
+  double length_ = 1.0;    // L of the map u = L·t/(1 - t)
+  double varianceByV0_;    // ∂w/∂v0
+  double varianceByT_;     // ∂w/∂T
+  std::vector<Panel> panels_;
+  int evaluations_ = 0;
+};
+
+}  // namespace Tarvik

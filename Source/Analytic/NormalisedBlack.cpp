@@ -1,0 +1,119 @@
+#include "Analytic/NormalisedBlack.h"
+
+#include "Analytic/QuietPolicy.h"
+#include "Analytic/ScaledErfc.h"
+
+#include <boost/math/special_functions/erf.hpp>
+
+#include <cmath>
+#include <numbers>
+
+namespace Tarvik {
+
+namespace {
+
+const double sqrtTwoPi = std::sqrt(2.0 * std::numbers::pi);
+const double logSqrtTwoPi = std::log(sqrtTwoPi);
+
+// Below this s/2 the series in s converges to rounding within 24 terms.
+constexpr double smallHalfVol = 0.21;
+constexpr int seriesTerms = 24;
+
+// Y(z) = Φ(z)/φ(z) for z ≤ 0.
+double millsRatio(double z) { return std::sqrt(0.5 * std::numbers::pi) * scaledErfc(-z / std::numbers::sqrt2); }
+
+// Y(h+t) - Y(h-t) = 2·Σ_{k odd} Y^(k)(h)·t^k/k!, with Y^(k)(h) = ∫ u^k e^{hu-u²/2} du
+// positive moments, M_{k+1} = h·M_k + k·M_{k-1}. Run upward the recurrence
+// loses about h² in M_1 and e^{|x|/2} in the sum (x = 2ht), so the series
+// serves |x| < 1 only; the loss in M_1 is also the sensitivity of b to s there,
+// so an implied volatility from it loses nothing.
+// Beyond this |h| the moments come from their asymptotic series instead, whose
+// terms fall by (2n+k)²/h² at least a factor 30 apart.
+constexpr double asymptoticMoments = 30.0;
+
+// M_k(h) ~ Σ_n (-1)^n (2n-1)!!·(2n+1)···(2n+k)·|h|^{-(2n+1+k)} for h → -∞.
+double asymptoticMoment(int k, double h) {
+  const double a = -h;
+  double term = 1.0;
+  for (int j = 1; j <= k; ++j) {
+    term *= j / a;
+  }
+  term /= a;
+  double sum = term;
+  for (int n = 1; n < 40 && std::fabs(term) > 1e-18 * std::fabs(sum); ++n) {
+    term *= -(2.0 * n + k - 1.0) * (2.0 * n + k) / (2.0 * n * a * a);
+    sum += term;
+  }
+  return sum;
+}
+
+double smallVolSeries(double h, double t) {
+  double sum = 0.0;
+  double power = t;  // t^k/k!
+  if (h < -asymptoticMoments) {
+    for (int k = 1; k <= seriesTerms; k += 2) {
+      sum += asymptoticMoment(k, h) * power;
+      power *= t * t / ((k + 1.0) * (k + 2.0));
+    }
+    return 2.0 * sum;
+  }
+  double previous = millsRatio(h);
+  double current = 1.0 + h * previous;  // M_1
+  for (int k = 1; k <= seriesTerms; ++k) {
+    if (k % 2 == 1) {
+      sum += current * power;
+      power *= t * t / ((k + 1.0) * (k + 2.0));
+    }
+    const double next = h * current + k * previous;
+    previous = current;
+    current = next;
+  }
+  return 2.0 * sum;
+}
+
+}  // namespace
+
+double normalCdf(double z) { return 0.5 * boost::math::erfc(-z / std::numbers::sqrt2, quietPolicy()); }
+
+double logNormalisedVega(double x, double s) {
+  const double h = x / s;
+  const double t = 0.5 * s;
+  return -0.5 * (h * h + t * t) - logSqrtTwoPi;
+}
+
+NormalisedBlack normalisedBlack(double x, double s) {
+  if (x > 0.0) {
+    const double value = normalisedBlack(-x, s).value + 2.0 * std::sinh(0.5 * x);
+    return {value, std::log(value)};
+  }
+  if (!(s > 0.0)) {
+    return {0.0, -HUGE_VAL};
+  }
+  const double h = x / s;
+  const double t = 0.5 * s;
+  double series = 0.0;
+  if (t < smallHalfVol && x > -1.0) {
+    series = smallVolSeries(h, t);
+  } else if (h + t <= 0.0) {
+    series = millsRatio(h + t) - millsRatio(h - t);
+  } else {
+    const double value = std::exp(0.5 * x) * normalCdf(h + t) - std::exp(-0.5 * x) * normalCdf(h - t);
+    return {value, std::log(value)};
+  }
+  // b = φ-factor · series; the product keeps the digits that exp(ln b) would lose.
+  const double exponent = -0.5 * (h * h + t * t);
+  const double logValue = exponent - logSqrtTwoPi + std::log(series);
+  const double value = exponent > -700.0 ? std::exp(exponent) / sqrtTwoPi * series : std::exp(logValue);
+  return {value, logValue};
+}
+
+double normalisedBlackComplement(double x, double s) {
+  if (!(s > 0.0)) {
+    return std::exp(0.5 * x);
+  }
+  const double h = x / s;
+  const double t = 0.5 * s;
+  return std::exp(0.5 * x) * normalCdf(-h - t) + std::exp(-0.5 * x) * normalCdf(h - t);
+}
+
+}  // namespace Tarvik

@@ -1,0 +1,22 @@
+#pragma once
+
+// Independent references from QuantLib: the analytic Heston engine at its
+// most accurate settings and the Black formula with its implied volatility.
+
+#include "Precise/QuantLibReference.h"
+
+namespace Tarvik {
+
+using HestonCase = ModelCase;
+
+// Adaptive Gauss-Lobatto on the Gatheral form, relative tolerance 1e-13.
+double quantLibHestonLobatto(const HestonCase& m, double strike, bool put);
+// Gauss-Laguerre with 192 nodes on the best control variate.
+double quantLibHestonLaguerre(const HestonCase& m, double strike, bool put);
+
+// Undiscounted Black price of a forward and its implied total volatility
+// (blackFormulaImpliedStdDev, accuracy 1e-14).
+double quantLibBlack(bool call, double strike, double forward, double stdDev);
+double quantLibImpliedStdDev(bool call, double strike, double forward, double price);
+
+}  // namespace Tarvik
