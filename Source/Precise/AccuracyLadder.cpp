@@ -65,7 +65,11 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   const SchemeOptions options;
   GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
-  unit.timeSteps = timeStepsPerUnit(product, params, domain, unit, options, stopRequested);
+  // Without variance diffusion the midpoint estimate below was measured with
+  // the unit's own steps, and fewer let it fall short near a barrier.
+  if (!varianceWithoutDiffusion(params)) {
+    unit.timeSteps = timeStepsPerUnit(product, params, domain, unit, options, stopRequested);
+  }
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
