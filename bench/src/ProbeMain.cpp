@@ -1,19 +1,35 @@
-// Replays the ladder on the desk sweep far past the default tolerance and
-// prints, rung by rung, the true error, the estimate, the observed order and
-// whether the rung is extrapolated: the data for tuning the stopping rule.
+// Prices the ladder's rungs on the desk sweep one by one, as X_BrantelPrice
+// would, up to one rung past where its rule stops at 1e-5 × spot (or the work
+// cap), and prints each rung's price, time and the estimate: the data on which
+// a stopping rule can be replayed against the true error.
 // Argument: a text that the case labels must contain (all cases without one).
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "Precise/AccuracyLadder.h"
+#include "Precise/PreciseDomain.h"
+#include "Precise/SingleGridPricing.h"
+#include "Precise/TimeStepChoice.h"
 #include "QuantLibEngines.h"
 #include "SweepCases.h"
 #include "products/EuropeanVanilla.h"
 #include "products/HestonParams.h"
 
 using namespace bench;
+
+namespace {
+
+constexpr std::int32_t ladder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128};
+constexpr std::int64_t workCap = 50000000;
+
+double seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
@@ -26,19 +42,39 @@ int main(int argc, char** argv) {
         Tarvik::makeHestonParams(m.spot, m.rate, m.dividend, m.kappa, m.theta, m.sigma, m.rho, m.v0);
     const Tarvik::EuropeanVanilla product(m.maturity, c.contract.strike, c.contract.isPut ? 1 : 0);
     const double reference = analyticVanilla(c.contract, false);
+    const double tolerance = 1e-5 * m.spot;
     try {
-      const Tarvik::LadderReport r =
-          Tarvik::priceToTolerance(product, p, 1e-5 * m.spot, Tarvik::StopQuery{}, 50000000);
-      std::printf("%s err %.2e est %.2e\n", c.contract.label.c_str(), r.result.price - reference, r.result.error);
-      std::vector<Tarvik::Rung> so;
-      for (const Tarvik::Rung& x : r.rungs) {
-        so.push_back(x);
-        const Tarvik::LadderEstimate e = Tarvik::estimateFromRungs(so);
-        std::printf("  x%d err %+.3e  est %.2e order %.2f extrap %d true(extrap) %+.2e\n", x.multiple,
-                    x.values.price - reference, e.error, e.order, e.extrapolated ? 1 : 0, e.values.price - reference);
+      const Tarvik::SchemeOptions options;
+      Tarvik::GridUnit unit;
+      const auto start = std::chrono::steady_clock::now();
+      const Tarvik::PreciseDomain domain = Tarvik::preciseDomain(product, p, unit);
+      unit.timeSteps = Tarvik::timeStepsPerUnit(product, p, domain, unit, options, Tarvik::StopQuery{});
+      std::printf("case|%s|%.15g|%.15g|%d|%.6f\n", c.contract.label.c_str(), reference, tolerance, unit.timeSteps,
+                  seconds(start));
+      std::vector<Tarvik::Rung> rungs;
+      std::int64_t work = 0;
+      bool stopped = false;
+      for (const std::int32_t multiple : ladder) {
+        const Tarvik::GridSize grid = Tarvik::unitGrid(domain, unit, multiple);
+        work += Tarvik::gridWork(grid, options);
+        if (work > workCap) {
+          break;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const Tarvik::GridPricing g =
+            Tarvik::priceOnGrid(product, p, domain, grid, multiple, options, Tarvik::StopQuery{});
+        rungs.push_back(Tarvik::Rung{multiple, g.values});
+        const Tarvik::LadderEstimate e = Tarvik::estimateFromRungs(rungs);
+        std::printf("rung|%d|%.15g|%.6f|%.3e|%d|%.15g\n", multiple, g.values.price, seconds(t0), e.error,
+                    e.trusted ? 1 : 0, e.values.price);
+        std::fflush(stdout);
+        if (stopped) {
+          break;
+        }
+        stopped = e.trusted && e.error <= tolerance;
       }
     } catch (const std::exception& e) {
-      std::printf("%s failed: %s\n", c.contract.label.c_str(), e.what());
+      std::printf("failed|%s|%s\n", c.contract.label.c_str(), e.what());
     }
   }
 }
