@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <string>
 
@@ -49,10 +50,19 @@ int main(int argc, char** argv) {
     std::string peer = "\t\t\t";
     double ratio = 0;
     if (peers && c.sideBySide) {
-      std::vector<PeerPoint> points = runPeerLadder(c, 20.0, runs, false);
+      std::vector<PeerPoint> points;
+      std::string peerFailure;
+      try {
+        points = runPeerLadder(c, 20.0, runs, false);
+      } catch (const std::exception& e) {
+        // QuantLib's variance mesher can end below v0 (v0 far above θ).
+        peerFailure = e.what();
+      }
       setErrors(points, reference);
       const PeerReach reach = peerReach(points, target);
-      if (reach.reached) {
+      if (!peerFailure.empty()) {
+        peer = "cannot price: " + peerFailure + "\t\t\t";
+      } else if (reach.reached) {
         char text[128];
         std::snprintf(text, sizeof text, "(%d, %d, %d)\t%.4g\t%.2e\t", reach.point.grid.t, reach.point.grid.x,
                       reach.point.grid.v, reach.point.seconds, reach.point.error);
