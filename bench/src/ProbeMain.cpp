@@ -2,9 +2,12 @@
 // would, up to one rung past where its rule stops at 1e-5 × spot (or the work
 // cap), and prints each rung's price, time and the estimate: the data on which
 // a stopping rule can be replayed against the true error.
-// Argument: a text that the case labels must contain (all cases without one).
+// Arguments: a text that the case labels must contain (all cases without one
+// or with an empty one), then optionally the time steps a unit instead of the
+// probe's choice.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@ double seconds(std::chrono::steady_clock::time_point since) {
 
 int main(int argc, char** argv) {
   const std::string filter = argc > 1 ? argv[1] : "";
+  const int stepsPerUnit = argc > 2 ? std::atoi(argv[2]) : 0;
   for (const PriceCase& c : sweepCases()) {
     if (!filter.empty() && c.contract.label.find(filter) == std::string::npos) {
       continue;
@@ -48,7 +52,9 @@ int main(int argc, char** argv) {
       Tarvik::GridUnit unit;
       const auto start = std::chrono::steady_clock::now();
       const Tarvik::PreciseDomain domain = Tarvik::preciseDomain(product, p, unit);
-      unit.timeSteps = Tarvik::timeStepsPerUnit(product, p, domain, unit, options, Tarvik::StopQuery{});
+      unit.timeSteps = stepsPerUnit > 0
+                           ? stepsPerUnit
+                           : Tarvik::timeStepsPerUnit(product, p, domain, unit, options, Tarvik::StopQuery{});
       std::printf("case|%s|%.15g|%.15g|%d|%.6f\n", c.contract.label.c_str(), reference, tolerance, unit.timeSteps,
                   seconds(start));
       std::vector<Tarvik::Rung> rungs;
