@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "Precise/Extrapolation.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/PriceAndGreeks.h"
 #include "Precise/SchemeOptions.h"
@@ -20,7 +22,15 @@ struct HestonParams;
 // the steps are doubled; where the time term has the opposite sign and more
 // than five times the space term's size, 3 steps a unit keep the estimate
 // from running far above the error (both measured on the desk sweep).
-std::int32_t timeStepsPerUnit(const Product& product, const HestonParams& params, const PreciseDomain& domain,
-                              const GridUnit& unit, const SchemeOptions& options, const StopQuery& stopRequested);
+struct TimeStepChoice {
+  std::int32_t stepsPerUnit = 0;
+  // The probe's pricings at the fewest steps, multiples 2 and 3: the ladder's
+  // first two rungs where the fewest are chosen.
+  std::int32_t fewest = 0;
+  std::vector<Rung> fewestRungs;
+};
+
+TimeStepChoice chooseTimeSteps(const Product& product, const HestonParams& params, const PreciseDomain& domain,
+                               const GridUnit& unit, const SchemeOptions& options, const StopQuery& stopRequested);
 
 }  // namespace Tarvik

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
       const Tarvik::PreciseDomain domain = Tarvik::preciseDomain(product, p, unit);
       unit.timeSteps = stepsPerUnit > 0
                            ? stepsPerUnit
-                           : Tarvik::timeStepsPerUnit(product, p, domain, unit, options, Tarvik::StopQuery{});
+                           : Tarvik::chooseTimeSteps(product, p, domain, unit, options, Tarvik::StopQuery{}).stepsPerUnit;
       std::printf("case|%s|%.15g|%.15g|%d|%.6f\n", c.contract.label.c_str(), reference, tolerance, unit.timeSteps,
                   seconds(start));
       std::vector<Tarvik::Rung> rungs;
