@@ -7,6 +7,7 @@
 
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
+#include "Precise/TimeStepChoice.h"
 #include "VecMat/ErrorText.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
@@ -62,8 +63,27 @@ PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const Gr
 LadderReport priceToTolerance(const Product& product, const HestonParams& params, double tolerance,
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
   const SchemeOptions options;
-  const GridUnit unit;
+  GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
+  // Without variance diffusion the midpoint estimate below was measured with
+  // the unit's own steps, and fewer let it fall short near a barrier.
+  TimeStepChoice choice;
+  if (!varianceWithoutDiffusion(params)) {
+    choice = chooseTimeSteps(product, params, domain, unit, options, stopRequested);
+    unit.timeSteps = choice.stepsPerUnit;
+  }
+  // The probe's pricings on the ladder's own grids are its first rungs.
+  auto probed = [&](std::int32_t multiple) -> const Rung* {
+    if (choice.stepsPerUnit != choice.fewest) {
+      return nullptr;
+    }
+    for (const Rung& r : choice.fewestRungs) {
+      if (r.multiple == multiple) {
+        return &r;
+      }
+    }
+    return nullptr;
+  };
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
@@ -73,7 +93,14 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     if (report.work + work > maxNodeSteps) {
       break;
     }
-    const GridPricing pricing = priceOnGrid(product, params, domain, grid, multiple, options, stopRequested);
+    const Rung* known = probed(multiple);
+    GridPricing pricing;
+    if (known != nullptr) {
+      pricing.values = known->values;
+      pricing.grid = grid;
+    } else {
+      pricing = priceOnGrid(product, params, domain, grid, multiple, options, stopRequested);
+    }
     report.work += work;
     lastGrid = pricing.grid;
     // A price past double precision stays so on finer grids: it is returned

@@ -17,7 +17,7 @@ class DirectSolve {
 
 // The most variance nodes (the matrix's half band) for which the band LU beats
 // the sparse LU on this problem.
-constexpr std::size_t bandedVarianceNodes = 50;
+constexpr std::size_t bandedVarianceNodes = 40;
 
 // Raises "the pricing matrix is singular" when the factorisation fails.
 // varianceNodes chooses the solver when kind is bySize.

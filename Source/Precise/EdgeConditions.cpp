@@ -58,17 +58,26 @@ void EdgeConditions::fixedValues(double tau, std::vector<double>& values) const 
   }
 }
 
-void EdgeConditions::addLoad(double tau, double weight, Eigen::VectorXd& rhs) const {
+void EdgeConditions::loadTerms(double tau, std::vector<double>& terms) const {
+  terms.clear();
   if (!vanilla || !farFieldFlux) {
     return;
   }
-  const bool put = optionTypeOf(*product) == OptionType::put;
-  const std::size_t top = system->nv - 1;
-  const double vTop = system->variance[top];
-  const double factor = weight * 0.5 * params->sigma * params->sigma * vTop;
+  const double vTop = system->variance[system->nv - 1];
+  terms.resize(system->nx);
   for (std::size_t k = 1; k + 1 < system->nx; ++k) {
-    const FarFieldValue far = farFieldValue(*params, product->strike, put, vTop, system->logSpot[k], tau);
-    rhs[static_cast<Eigen::Index>(system->index(top, k))] += factor * far.varianceDerivative * system->topEdgeLength[k];
+    terms[k] = farFieldVarianceDerivative(*params, product->strike, vTop, system->logSpot[k], tau);
+  }
+}
+
+void EdgeConditions::addLoad(const std::vector<double>& terms, double weight, Eigen::VectorXd& rhs) const {
+  if (terms.empty()) {
+    return;
+  }
+  const std::size_t top = system->nv - 1;
+  const double factor = weight * 0.5 * params->sigma * params->sigma * system->variance[top];
+  for (std::size_t k = 1; k + 1 < system->nx; ++k) {
+    rhs[static_cast<Eigen::Index>(system->index(top, k))] += factor * terms[k] * system->topEdgeLength[k];
   }
 }
 

@@ -27,8 +27,11 @@ class EdgeConditions {
   const std::vector<int>& fixedNodes() const { return nodes; }
   // The fixed values at time to maturity tau, in the order of fixedNodes().
   void fixedValues(double tau, std::vector<double>& values) const;
-  // rhs += weight × the edge load at tau.
-  void addLoad(double tau, double weight, Eigen::VectorXd& rhs) const;
+  // What the edge load at tau needs (the far field's dV/dv along the top edge),
+  // computed once a time level: each Crank-Nicolson step uses two levels.
+  void loadTerms(double tau, std::vector<double>& terms) const;
+  // rhs += weight × the edge load of those terms.
+  void addLoad(const std::vector<double>& terms, double weight, Eigen::VectorXd& rhs) const;
 
  private:
   const Product* product;

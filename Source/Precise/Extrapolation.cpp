@@ -10,7 +10,12 @@ namespace {
 
 // The scheme is second order; observed orders in this band are taken as its own.
 constexpr double schemeOrder = 2.0;
-constexpr double lowestOrder = 1.6;
+// Measured on the desk sweep's rungs: from 1.3 no case left the tolerance and
+// every estimate still covered its error, for a fifth of the sweep's time.
+constexpr double lowestOrder = 1.3;
+// From this order on a fiftieth of the correction covers the drift from 2;
+// also the floor where the orders may exceed 2 (measured from there).
+constexpr double firmOrder = 1.6;
 constexpr double highestOrder = 3.2;
 constexpr double highestObserved = 8.0;
 
@@ -45,7 +50,7 @@ NodeGreeks midpoint(const NodeGreeks& a, const NodeGreeks& b) {
   return g;
 }
 
-bool usable(double order, double ceiling) { return order >= lowestOrder && order <= ceiling; }
+bool usable(double order, double floor, double ceiling) { return order >= floor && order <= ceiling; }
 
 }  // namespace
 
@@ -98,18 +103,21 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   // larger of the last two is the margin kept.
   e.error = 2.0 * std::max(e.error, std::fabs(before.values.price - first.values.price));
   e.order = observedOrder(first, before, last);
+  // Where the order may exceed 2 the higher orders count as well: the
+  // differences then shrink at least as fast as second order.
+  const double ceiling = orderMayExceedTwo ? highestObserved : highestOrder;
+  const double floor = orderMayExceedTwo ? firmOrder : lowestOrder;
   // Three rungs may agree by chance (the coarsest are far from the limit): a
   // fourth is always asked for, and an order counts only where the three rungs
-  // before show one near 2 as well.
+  // before show one in the band as well. (Trusting three rungs in the band kept
+  // every price of the desk sweep within its estimate, but the greeks of the
+  // ordinary call, then read off 16 x 48 x 8, missed their accuracy.)
   if (n == 3) {
     return e;
   }
   e.trusted = true;
-  // Where the order may exceed 2 the higher orders count as well: the
-  // differences then shrink at least as fast as second order.
-  const double ceiling = orderMayExceedTwo ? highestObserved : highestOrder;
   const double previousOrder = observedOrder(rungs[n - 4], first, before);
-  if (!usable(e.order, ceiling) || !usable(previousOrder, ceiling)) {
+  if (!usable(e.order, floor, ceiling) || !usable(previousOrder, floor, ceiling)) {
     // From four rungs on, the larger of the last three differences.
     e.error = std::max(e.error, 2.0 * std::fabs(first.values.price - rungs[n - 4].values.price));
     return e;
@@ -117,9 +125,13 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   const NodeGreeks now = extrapolated(before, last, schemeOrder);
   const NodeGreeks earlier = extrapolated(first, before, schemeOrder);
   // The change from the rung before may be small by chance: a fiftieth of the
-  // correction made is added (it covers an order drifting from 2).
+  // correction made is added (it covers an order drifting from 2). Below 1.6
+  // order 2 under-corrects: rungs of a pure order p need (computed for 1.3 to
+  // 1.6) 0.33 to 0.09 of the correction added, and 0.5·(2 − p) covers them.
+  const double slowest = std::min(e.order, previousOrder);
+  const double share = slowest >= firmOrder ? 0.02 : 0.5 * (schemeOrder - slowest);
   e.values = now;
-  e.error = std::fabs(now.price - earlier.price) + 0.02 * std::fabs(now.price - last.values.price);
+  e.error = std::fabs(now.price - earlier.price) + share * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
   if (orderMayExceedTwo) {
     // The truth lies near the span from the finest price to the extrapolation

@@ -29,10 +29,11 @@ struct LadderEstimate {
 double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 
 // The scheme is second order. Where the orders observed over the last two
-// triples of rungs are both near 2, the price (and the greeks) are extrapolated
-// from the last two rungs with order 2, and the error is estimated by the
-// extrapolation's change from the rung before plus a fiftieth of the
-// correction. Otherwise the finest price
+// triples of rungs are both in 1.3 to 3.2, the price (and the greeks) are
+// extrapolated from the last two rungs with order 2, and the error is
+// estimated by the extrapolation's change from the rung before plus a fiftieth
+// of the correction (0.5·(2 − p) of it where an order p is below 1.6).
+// Otherwise the finest price
 // stands and the estimate is twice the largest of the last three plain
 // differences (one of them may be small where the error changes sign). Fewer
 // than four rungs are not trusted.
@@ -40,7 +41,8 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // With orderMayExceedTwo the rungs may converge faster than second order
 // before they settle (a variance direction without diffusion), and order 2
 // may over-correct: the midpoint of the finest price and the extrapolation is
-// taken, with the whole correction as the estimate.
+// taken, with the whole correction as the estimate; there the orders must lie
+// in 1.6 to 8.
 LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
 
 }  // namespace Tarvik

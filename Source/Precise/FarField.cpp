@@ -13,27 +13,56 @@ double normalPdf(double x) { return std::exp(-0.5 * x * x) / std::sqrt(2.0 * 3.1
 // (1 - exp(-y))/y without the cancellation near 0.
 double meanFactor(double y) { return y < 1e-8 ? 1.0 - 0.5 * y : -std::expm1(-y) / y; }
 
+// The Black-Scholes inputs of the far-field value.
+struct FarFieldTerms {
+  double spotTerm;
+  double strikeTerm;
+  double weight;  // d(mean)/dv
+  double mean;
+  double spread;  // √(mean·τ)
+};
+
+FarFieldTerms termsOf(const HestonParams& params, double strike, double variance, double logSpot, double tau) {
+  FarFieldTerms t;
+  t.spotTerm = std::exp(logSpot - params.dividend * tau);
+  t.strikeTerm = strike * std::exp(-params.rate * tau);
+  t.weight = meanFactor(params.kappa * tau);
+  t.mean = std::max(params.theta + (variance - params.theta) * t.weight, 0.0);
+  t.spread = std::sqrt(t.mean * tau);
+  return t;
+}
+
+double d1Of(const FarFieldTerms& t) {
+  return (std::log(t.spotTerm / t.strikeTerm) + 0.5 * t.spread * t.spread) / t.spread;
+}
+
+// dV/d(mean) = spot·n(d1)·√τ / (2√mean), times d(mean)/dv = weight; the same for a call and a put.
+double derivativeOf(const FarFieldTerms& t, double d1, double tau) {
+  return t.spotTerm * normalPdf(d1) * std::sqrt(tau) / (2.0 * std::sqrt(t.mean)) * t.weight;
+}
+
 }  // namespace
 
 FarFieldValue farFieldValue(const HestonParams& params, double strike, bool put, double variance, double logSpot,
                             double tau) {
   const double h = put ? -1.0 : 1.0;
-  const double spotTerm = std::exp(logSpot - params.dividend * tau);
-  const double strikeTerm = strike * std::exp(-params.rate * tau);
-  const double weight = meanFactor(params.kappa * tau);
-  const double mean = std::max(params.theta + (variance - params.theta) * weight, 0.0);
-  const double spread = std::sqrt(mean * tau);
+  const FarFieldTerms t = termsOf(params, strike, variance, logSpot, tau);
   FarFieldValue result;
-  if (!(spread > 1e-12)) {
-    result.value = std::max(h * (spotTerm - strikeTerm), 0.0);
+  if (!(t.spread > 1e-12)) {
+    result.value = std::max(h * (t.spotTerm - t.strikeTerm), 0.0);
     return result;
   }
-  const double d1 = (std::log(spotTerm / strikeTerm) + 0.5 * spread * spread) / spread;
-  const double d2 = d1 - spread;
-  result.value = h * (spotTerm * normalCdf(h * d1) - strikeTerm * normalCdf(h * d2));
-  // dV/d(mean) = spot·n(d1)·√τ / (2√mean), times d(mean)/dv = weight.
-  result.varianceDerivative = spotTerm * normalPdf(d1) * std::sqrt(tau) / (2.0 * std::sqrt(mean)) * weight;
+  const double d1 = d1Of(t);
+  const double d2 = d1 - t.spread;
+  result.value = h * (t.spotTerm * normalCdf(h * d1) - t.strikeTerm * normalCdf(h * d2));
+  result.varianceDerivative = derivativeOf(t, d1, tau);
   return result;
+}
+
+double farFieldVarianceDerivative(const HestonParams& params, double strike, double variance, double logSpot,
+                                  double tau) {
+  const FarFieldTerms t = termsOf(params, strike, variance, logSpot, tau);
+  return t.spread > 1e-12 ? derivativeOf(t, d1Of(t), tau) : 0.0;
 }
 
 }  // namespace Tarvik

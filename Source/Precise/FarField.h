@@ -15,4 +15,8 @@ struct FarFieldValue {
 FarFieldValue farFieldValue(const HestonParams& params, double strike, bool put, double variance, double logSpot,
                             double tau);
 
+// dV/dv alone (the edge flux needs no value): one exponential, no erfc.
+double farFieldVarianceDerivative(const HestonParams& params, double strike, double variance, double logSpot,
+                                  double tau);
+
 }  // namespace Tarvik

@@ -1,6 +1,7 @@
 #include "Precise/TimeMarch.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Precise/DirectSolve.h"
@@ -44,6 +45,8 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
   const std::unique_ptr<DirectSolve> solve = makeDirectSolve(lhs, options.solver, system.nv);
 
   std::vector<double> fixed;
+  std::vector<double> loadOld;
+  std::vector<double> loadNew;
   MarchResult result;
   Eigen::VectorXd u = std::move(terminal);
   Eigen::VectorXd rhs(u.size());
@@ -53,7 +56,8 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
     checkStop(stopRequested);
     const double tauNew = tau + 0.5 * dt;
     rhs.noalias() = massOverDt * u;
-    edges.addLoad(tauNew, 0.5, rhs);
+    edges.loadTerms(tauNew, loadNew);
+    edges.addLoad(loadNew, 0.5, rhs);
     if (exercise != nullptr) {
       exercise->addMultiplier(0.5, rhs);
     }
@@ -77,8 +81,15 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
     const double tauOld = static_cast<double>(k) * dt;
     const double tauNew = static_cast<double>(k + 1) * dt;
     rhs.noalias() = rhsCrank * u;
-    edges.addLoad(tauOld, 0.5, rhs);
-    edges.addLoad(tauNew, 0.5, rhs);
+    // The level tauOld is the last step's tauNew, except after the start.
+    if (k == done) {
+      edges.loadTerms(tauOld, loadOld);
+    } else {
+      std::swap(loadOld, loadNew);
+    }
+    edges.loadTerms(tauNew, loadNew);
+    edges.addLoad(loadOld, 0.5, rhs);
+    edges.addLoad(loadNew, 0.5, rhs);
     if (exercise != nullptr) {
       exercise->addMultiplier(1.0, rhs);
     }

@@ -50,6 +50,23 @@ TEST(PreciseExtrapolation, SecondOrderRungsAreExtrapolated) {
   EXPECT_NEAR(e.values.gamma, 2.0 * e.values.price, 1e-12);
 }
 
+// The band of orders taken as the scheme's own: 1.3 to 3.2, or 1.6 to 8 where
+// the orders may exceed 2; outside it the finest price stands.
+TEST(PreciseExtrapolation, OrdersInTheBandAreExtrapolated) {
+  struct Case {
+    double order;
+    bool mayExceedTwo, extrapolated;
+  };
+  for (const Case& c : {Case{1.2, false, false}, Case{1.4, false, true}, Case{3.0, false, true},
+                        Case{3.5, false, false}, Case{1.4, true, false}, Case{1.7, true, true},
+                        Case{3.5, true, true}}) {
+    const LadderEstimate e = estimateFromRungs(rungsOf({4, 6, 8, 12}, 10.0, 0.5, c.order), c.mayExceedTwo);
+    EXPECT_TRUE(e.trusted);
+    EXPECT_EQ(e.extrapolated, c.extrapolated) << c.order << " " << c.mayExceedTwo;
+    EXPECT_GE(e.error, std::fabs(e.values.price - 10.0)) << c.order << " " << c.mayExceedTwo;
+  }
+}
+
 TEST(PreciseExtrapolation, ThreeRungsAreNotEnoughToExtrapolate) {
   const LadderEstimate e = estimateFromRungs(rungsOf({2, 3, 4}, 10.0, 0.5, 2.0));
   EXPECT_FALSE(e.trusted);

@@ -53,9 +53,10 @@ TEST(PreciseFailures, AccuracyNotReachedWithinTheWorkLimit) {
                       "the error estimate is "),
             std::string::npos)
       << text;
-  // The rungs x2 .. x16 of the 4 x 12 x 6 unit take 2.02e6 node-steps (each
-  // (4m + 1)(12m + 1) nodes times 6m + 2 solves); x24 would pass the limit.
-  EXPECT_NE(text.find(" at the grid 64 x 192 x 96"), std::string::npos) << text;
+  // This case takes 2 time steps a unit: the rungs x2 .. x24 of the 4 x 12 x 2
+  // unit take 2.11e6 node-steps (each (4m + 1)(12m + 1) nodes times 2m + 2
+  // solves); x32 would pass the limit.
+  EXPECT_NE(text.find(" at the grid 96 x 288 x 48"), std::string::npos) << text;
 }
 
 TEST(PreciseFailures, FixedGridOverTheLimit) {

@@ -137,7 +137,8 @@ const std::vector<ReferenceCase> publishedCases = {
 // v0 from 0.01 to 0.25 with θ far below and far above it, strikes from 70 % to
 // 130 % of the spot, spots from 20 to 1000; against QuantLib's analytic engine.
 // Maturities are whole days (quantLibTime) so that both sides price the same
-// contract.
+// contract. Last the hard regimes: long maturities, large volatility of
+// variance, v0 far below and far above θ.
 const std::vector<ReferenceCase> sweepCases = {
     {{"T 0.1 ATM call", {100, 0.02, 0, quantLibTime(0.1), 2, 0.04, 0.5, -0.7, 0.04}, Contract::call}, fromQuantLib},
     {{"T 0.1 K 90 put", {100, 0.02, 0, quantLibTime(0.1), 3, 0.04, 0.8, -0.8, 0.09}, Contract::put, 90}, fromQuantLib},
@@ -164,6 +165,14 @@ const std::vector<ReferenceCase> sweepCases = {
     {{"S 40 K 30 T 4 rho +0.1", {40, 0.06, 0, 4, 1, 0.04, 0.4, 0.1, 0.2}, Contract::call, 30}, fromQuantLib},
     {{"q above r K 95 put kappa 6", {100, 0.03, 0.05, quantLibTime(0.25), 6, 0.02, 0.3, -0.2, 0.15}, Contract::put, 95},
      fromQuantLib},
+    // The regimes where the scheme needs its finest grids.
+    {{"3-year put sigma 1.2, 2 kappa theta/sigma^2 0.06", {100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, Contract::put},
+     fromQuantLib},
+    {{"5-year call sigma 1, rho -0.8", {100, 0.03, 0, 5, 1.5, 0.06, 1.0, -0.8, 0.06}, Contract::call}, fromQuantLib},
+    {{"10-year call", {100, 0.03, 0.01, 10, 1, 0.05, 0.5, -0.6, 0.05}, Contract::call}, fromQuantLib},
+    {{"1-year put sigma 1.5, rho -0.95, v0 << theta", {100, 0.02, 0, 1, 3, 0.16, 1.5, -0.95, 0.01}, Contract::put},
+     fromQuantLib},
+    {{"5-year call kappa T 25, v0 >> theta", {100, 0.02, 0, 5, 5, 0.02, 0.5, -0.6, 0.3}, Contract::call}, fromQuantLib},
 };
 
 // Every case within the accuracy asked; the estimates judged over all of them.

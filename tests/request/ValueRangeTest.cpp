@@ -134,8 +134,9 @@ TEST(ValueRange, EveryProductsBoundsFromItsPayoff) {
 
 // Every product priced at the default accuracy lies within its bounds, by the
 // scheme and by the default method (the formula for the vanillas); the deep
-// out-of-the-money call, whose scheme price is a rounding error below 0, is
-// exactly 0.
+// out-of-the-money call (worth 6.7e-11 by QuantLib's analytic engine) is
+// priced by the scheme at no less than 0 and within 1e-9 of it, depending on
+// the steps the ladder takes: a rounding error either side is clamped to 0.
 TEST(ValueRange, PricesLieWithinTheirBounds) {
   for (const char* method : {"pde", ""}) {
     for (const BoundCase& c : boundCases) {
@@ -145,7 +146,7 @@ TEST(ValueRange, PricesLieWithinTheirBounds) {
       EXPECT_LE(r.price, e.upper) << c.what << " " << method;
     }
   }
-  EXPECT_EQ(priced(boundCases[2], "pde").price, 0.0);
+  EXPECT_NEAR(priced(boundCases[2], "pde").price, 0.0, 1e-9);
 }
 
 TEST(ValueRange, FarOutsideIsRefusedWithinTheEstimateIsTheBound) {
