@@ -66,9 +66,11 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
   // Without variance diffusion the midpoint estimate below was measured with
-  // the unit's own steps, and fewer let it fall short near a barrier.
+  // the unit's own steps, and fewer let it fall short near a barrier. Early
+  // exercise converges below second order in time, so the probe's split into
+  // second-order terms does not hold there: an American keeps the unit's steps.
   TimeStepChoice choice;
-  if (!varianceWithoutDiffusion(params)) {
+  if (!varianceWithoutDiffusion(params) && kindOf(product) != ProductKind::american) {
     choice = chooseTimeSteps(product, params, domain, unit, options, stopRequested);
     unit.timeSteps = choice.stepsPerUnit;
   }
