@@ -36,7 +36,9 @@ AccuracyGoal shareOf(const AccuracyGoal& goal, double tolerance, int legs, doubl
   return share;
 }
 
-PriceAndGreeks vanillaByFormula(const EuropeanVanilla& vanilla, const HestonParams& params) {
+}  // namespace
+
+PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params) {
   HestonSlice slice(params, vanilla.maturity);
   const HestonAnalyticPrice p = slice.price(vanilla.strike, vanilla.isPut != 0);
   PriceAndGreeks r;
@@ -48,8 +50,6 @@ PriceAndGreeks vanillaByFormula(const EuropeanVanilla& vanilla, const HestonPara
   r.error = p.error;
   return r;
 }
-
-}  // namespace
 
 PriceAndGreeks priceKnockIn(const KnockIn& product, const HestonParams& params, const AccuracyGoal& goal,
                             const StopQuery& stopRequested, std::int64_t maxNodeSteps, bool vanillaLegByFormula) {

@@ -7,6 +7,7 @@
 namespace Tarvik {
 
 class KnockIn;
+class Product;
 class Touch;
 struct HestonParams;
 
@@ -20,6 +21,10 @@ struct HestonParams;
 // the vanilla is the semi-analytic formula's, and the scheme's legs share the
 // rest. A spot beyond a barrier
 // needs no case of its own: the knock-out and no-touch are then 0, exactly.
+// A European vanilla's price and greeks by the semi-analytic formula, its
+// error the quadrature's estimate.
+PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params);
+
 PriceAndGreeks priceKnockIn(const KnockIn& product, const HestonParams& params, const AccuracyGoal& goal,
                             const StopQuery& stopRequested, std::int64_t maxNodeSteps, bool vanillaLegByFormula);
 PriceAndGreeks priceTouch(const Touch& product, const HestonParams& params, const AccuracyGoal& goal,

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Analytic/HestonSlice.h"
+#include "Precise/Parities.h"
 #include "VecMat/ErrorText.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
@@ -21,20 +21,12 @@ std::string shortNumber(double x) {
 }  // namespace
 
 PriceAndGreeks priceByFormula(const Product& vanilla, const HestonParams& params, const AccuracyGoal& goal) {
-  HestonSlice slice(params, vanilla.maturity);
-  const HestonAnalyticPrice p = slice.price(vanilla.strike, vanilla.isPut != 0);
-  if (p.error > goal.tolerance) {
+  PriceAndGreeks result = vanillaByFormula(vanilla, params);
+  if (result.error > goal.tolerance) {
     raiseError("the accuracy asked (" + shortNumber(goal.tolerance) +
-               ") is finer than the formula reaches: its error estimate is " + shortNumber(p.error) +
+               ") is finer than the formula reaches: its error estimate is " + shortNumber(result.error) +
                "; ask for less accuracy");
   }
-  PriceAndGreeks result;
-  result.price = p.price;
-  result.delta = p.delta;
-  result.gamma = p.gamma;
-  result.vega = p.vega;
-  result.theta = p.theta;
-  result.error = p.error;
   result.formula = true;
   return result;
 }
