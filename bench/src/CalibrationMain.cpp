@@ -25,40 +25,25 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Calibration/HestonCalibration.h"
 #include "Calibration/LevenbergMarquardt.h"
 #include "Calibration/VolSurfaceFit.h"
+#include "DaxSurface.h"
 #include "Timing.h"
 
 namespace {
 
 using Tarvik::HestonNumbers;
 using Tarvik::MarketQuote;
+using Tarvik::daxQuotes;
 
-constexpr double spot = 4468.17;
+constexpr double spot = Tarvik::daxSpot;
 const HestonNumbers testStart{1.0, 0.1, 0.5, -0.5, 0.1};  // κ, θ, σ, ρ, v0 of QuantLib's test
 constexpr double budget = 3.0;                            // seconds of repeats for each median
 constexpr int repeats = 15;
-
-std::vector<MarketQuote> daxQuotes() {
-  std::ifstream in(DAX_QUOTES);
-  std::vector<MarketQuote> quotes;
-  std::string line;
-  std::getline(in, line);
-  for (std::size_t row = 2; std::getline(in, line); ++row) {
-    std::replace(line.begin(), line.end(), ',', ' ');
-    std::istringstream fields(line);
-    MarketQuote q;
-    fields >> q.maturity >> q.strike >> q.vol >> q.rate >> q.dividend;
-    q.row = row;
-    quotes.push_back(q);
-  }
-  return quotes;
-}
 
 double sumOfSquares(const std::vector<double>& residuals) {
   double s = 0;
