@@ -5,7 +5,9 @@
 // same product, model and contract go to X_BrantelPrice with an accuracy
 // argument of any kind, each of its other arguments kept or replaced by a cell
 // or range of any kind, under the same oracle for a column of six; its texts
-// must name no source file of the kit and no type name.
+// must name no source file of the kit and no type name. Then the products
+// X_Brantel lacks go to X_BrantelPrice on the same arguments, and a price and
+// contract of any kind to X_BrantelImpliedVol.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,10 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, 
                                                       const xlOperand* strike, const xlOperand* lowerBarrier,
                                                       const xlOperand* upperBarrier, const xlOperand* rebate,
                                                       const xlOperand* method);
+PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelImpliedVol(const xlOperand* price, const xlOperand* spot,
+                                                           const xlOperand* rate, const xlOperand* dividend,
+                                                           const xlOperand* maturity, const xlOperand* callPut,
+                                                           const xlOperand* strike);
 
 namespace {
 
@@ -213,7 +219,7 @@ XLOPER numberRecord(double x) {
   return record;
 }
 
-// X_BrantelPrice says what a cell holds in the user's words: never the kit's
+// X_BrantelPrice and the functions after it say what a cell holds in the user's words: never the kit's
 // source files or type names. A word that the input's own texts hold may come
 // back quoted.
 void checkPriceText(const xlOper4& result, const HostRecords& records, const std::string& name) {
@@ -225,7 +231,7 @@ void checkPriceText(const xlOper4& result, const HostRecords& records, const std
   for (const char* word : internal) {
     if (text.find(word) != std::string::npos && name.find(word) == std::string::npos && !records.anyTextHolds(word)) {
       std::fprintf(stderr, "text: %s\n", text.c_str());
-      fail("an X_BrantelPrice text names a source file of the kit or a type");
+      fail("a new function's text names a source file of the kit or a type");
     }
   }
 }
@@ -257,6 +263,24 @@ void checkTable(const XLOPER& result) {
       fail("a spot grid that does not rise");
     }
   }
+}
+
+// X_BrantelImpliedVol's result: a finite volatility of at least 0 in the slot,
+// a text or an error value.
+void checkVolatility(xlOper4* result, xlOper4* slot) {
+  if (result != slot) {
+    fail("the implied volatility is not this thread's result slot");
+  }
+  if (result->xltype == xltypeNum) {
+    if (!(std::isfinite(result->val.num) && result->val.num >= 0)) {
+      fail("an implied volatility that is not a finite number of at least 0");
+    }
+    return;
+  }
+  if (result->xltype == xltypeErr) {
+    return;
+  }
+  checkResult(result, slot, [](const XLOPER&) { fail("an implied volatility that is an array"); });
 }
 
 }  // namespace
@@ -331,6 +355,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkPriceText(*result, records, name);
     checkResult(result, slot, checkColumn);
+
+    // The products X_Brantel does not know, on the same arguments; read after
+    // everything above, so earlier inputs keep their meaning.
+    const char* const laterProducts[] = {"American", "KnockIn", "Touch"};
+    const std::uint8_t later = in.u8();
+    if (later % 4 != 0) {
+      const XLOPER* laterProduct = records.keep(records.text(laterProducts[later % 4 - 1], xltypeStr));
+      result = X_BrantelPrice(operand(laterProduct), operand(model), operand(accuracy), operand(priceCallPut),
+                              operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate),
+                              operand(method));
+      checkPriceText(*result, records, name);
+      checkResult(result, slot, checkColumn);
+    }
+  }
+
+  // The implied volatility of a price near the call's value, each argument
+  // kept typical or replaced by a cell or range of any kind.
+  if (in.u8() % 2 == 1) {
+    const XLOPER* price = valueArgument(in, records, numberRecord(brantel::fuzz::decodeNumber(in, 10)), 10);
+    const XLOPER* spot = valueArgument(in, records, numberRecord(100), 100);
+    const XLOPER* rate = valueArgument(in, records, numberRecord(0.05), 0.05);
+    const XLOPER* dividend = valueArgument(in, records, numberRecord(0.02), 0.02);
+    const XLOPER* maturity = valueArgument(in, records, numberRecord(1), 1);
+    const XLOPER* volCallPut = valueArgument(in, records, numberRecord(side), 1);
+    const XLOPER* volStrike = valueArgument(in, records, numberRecord(strike), 100);
+    const auto operand = [](const XLOPER* record) { return static_cast<const xlOperand*>(record); };
+    result = X_BrantelImpliedVol(operand(price), operand(spot), operand(rate), operand(dividend), operand(maturity),
+                                 operand(volCallPut), operand(volStrike));
+    checkPriceText(*result, records, name);
+    checkVolatility(result, slot);
   }
   return 0;
 }
