@@ -309,6 +309,19 @@ class Run:
         self.addin_path = addin_path
 
 
+# Wine's own fault, not the add-in's: its client lost the connection to the
+# wineserver before xlhost.exe ran. Such a run is taken again, and said so.
+WINE_FAULT = "wine client error"
+
+
+def wine_run(command, addin_path, attempts=3):
+    for attempt in range(1, attempts + 1):
+        run = Run(command, addin_path)
+        if WINE_FAULT not in run.err or run.lines or attempt == attempts:
+            return run
+        print(f"       (Wine failed before xlhost.exe ran, attempt {attempt}: {run.err.strip()[:200]}; taken again)")
+
+
 def placeholder(value, path):
     if isinstance(value, str):
         return value.replace(path, "<add-in>")
@@ -420,8 +433,8 @@ def main():
         linux_options = [files_named(o, linux_files) for o in options]
         windows_options = [files_named(o, windows_files) for o in options]
         linux = Run([args.linux_host, "--json", *linux_options, linux_addin, *formulas], linux_addin)
-        windows = Run(["wine", args.windows_host, "--json", *windows_options, args.windows_addin, *formulas],
-                      windows_addin)
+        windows = wine_run(["wine", args.windows_host, "--json", *windows_options, args.windows_addin, *formulas],
+                           windows_addin)
         faults = []
         if windows.status != 0 or linux.status != 0:
             faults.append(f"exit status {linux.status} (Linux), {windows.status} (Windows): {windows.err.strip()[:400]}")
