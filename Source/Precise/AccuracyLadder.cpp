@@ -3,10 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <optional>
 #include <string>
 
-#include "Precise/NarrowVariance.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
 #include "Precise/TimeStepChoice.h"
@@ -32,9 +30,6 @@ constexpr std::int32_t ladder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 12
 // x6 to x32; from σ 0.014 (816) up the ordinary one covered them and the
 // midpoint's fell short at σ 0.03.
 constexpr double varianceDiffusionRatio = 1000.0;
-
-// Variance intervals of the unit on the narrow span of a variance without diffusion.
-constexpr std::int32_t narrowVarianceUnit = 2;
 
 std::string shortNumber(double x) {
   char text[32];
@@ -69,17 +64,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
   const SchemeOptions options;
   GridUnit unit;
-  PreciseDomain domain = preciseDomain(product, params, unit);
-  // Without variance diffusion the variance error comes from the spacing near
-  // the mean path (measured on the Black-Scholes-limit knock-out: 16 intervals
-  // on the narrow span priced as well as 96 from 0); the log-spot and time
-  // errors then set the rung, and 2 variance intervals a unit keep v0 a node.
-  if (varianceWithoutDiffusion(params)) {
-    if (std::optional<KeyedGridMap> narrow = narrowVarianceMap(params, product.maturity, narrowVarianceUnit)) {
-      unit.varianceIntervals = narrowVarianceUnit;
-      domain.variance = *narrow;
-    }
-  }
+  const PreciseDomain domain = preciseDomain(product, params, unit);
   // Without variance diffusion the midpoint estimate below was measured with
   // the unit's own steps, and fewer let it fall short near a barrier. Early
   // exercise converges below second order in time, so the probe's split into

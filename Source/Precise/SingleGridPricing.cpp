@@ -36,9 +36,7 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
   // rows exclude it themselves; for a barrier product they also converge more
   // evenly there (measured), for a vanilla the transport rows do.
   const bool fellerFails = 2.0 * params.kappa * params.theta < params.sigma * params.sigma;
-  // A grid whose lowest variance is above 0 (a narrow span) has no such rows.
-  const bool transportAtZero =
-      options.zeroVarianceEquation && variance.front() == 0.0 && (fellerFails || hasVanillaEdges(product));
+  const bool transportAtZero = options.zeroVarianceEquation && (fellerFails || hasVanillaEdges(product));
   const SpatialSystem system = assembleSystem(params, variance, logSpot, options.topCrossFlux, options.diagonal,
                                               transportAtZero, options.upwindZeroVarianceDrift);
   const EdgeConditions edges(product, params, system, options);
