@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
+#include "Precise/GridVarianceDiffusion.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
 #include "Precise/TimeStepChoice.h"
@@ -86,6 +88,9 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     }
     return nullptr;
   };
+  // The rungs then converge at second order (withGridVarianceDiffusion) and
+  // the ordinary estimate holds.
+  const bool smoothed = varianceWithoutDiffusion(params) && !std::getenv("BS_OLD");
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
@@ -101,7 +106,9 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
       pricing.values = known->values;
       pricing.grid = grid;
     } else {
-      pricing = priceOnGrid(product, params, domain, grid, multiple, options, stopRequested);
+      const HestonParams rungParams =
+          smoothed ? withGridVarianceDiffusion(params, domain.variance.grid(multiple)) : params;
+      pricing = priceOnGrid(product, rungParams, domain, grid, multiple, options, stopRequested);
     }
     report.work += work;
     lastGrid = pricing.grid;
@@ -112,7 +119,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
       return report;
     }
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params));
+    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed);
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;
