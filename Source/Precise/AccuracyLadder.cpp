@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -26,11 +25,12 @@ constexpr std::int32_t ladder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 12
 // Above this 2κθ/σ² the variance's diffusion is negligible on every rung:
 // its direction is a pure transport whose Galerkin error is a sawtooth at v0
 // (measured: +0.07 at v0 and -0.10 at the next node on 16 variance intervals,
-// σ = 0), which shrinks faster than second order before it settles. Measured
-// on the at-the-money call and put of κ 2, θ 0.04: from σ 0.012 (1111) down
-// the ordinary estimate fell short and the midpoint's covered every rung from
-// x6 to x32; from σ 0.014 (816) up the ordinary one covered them and the
-// midpoint's fell short at σ 0.03.
+// σ = 0), uneven from rung to rung. There the rungs get a grid-scale variance
+// diffusion (withGridVarianceDiffusion). Measured on the at-the-money call and
+// put of κ 2, θ 0.04, ρ -0.7 and 0: below σ 0.012 (1111) the plain rungs
+// needed a midpoint estimate; the smoothed ones, from σ 0.003 to 0.0126,
+// converge at second order under the ordinary estimate, as the plain ones do
+// from σ 0.013 (947) up.
 constexpr double varianceDiffusionRatio = 1000.0;
 
 std::string shortNumber(double x) {
@@ -67,8 +67,8 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   const SchemeOptions options;
   GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
-  // Without variance diffusion the midpoint estimate below was measured with
-  // the unit's own steps, and fewer let it fall short near a barrier. Early
+  // Without variance diffusion the smoothed rungs were measured with the
+  // unit's own steps (the probe's coarse rungs would be plain ones). Early
   // exercise converges below second order in time, so the probe's split into
   // second-order terms does not hold there: an American keeps the unit's steps.
   TimeStepChoice choice;
@@ -88,9 +88,9 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     }
     return nullptr;
   };
-  // The rungs then converge at second order (withGridVarianceDiffusion) and
-  // the ordinary estimate holds.
-  const bool smoothed = varianceWithoutDiffusion(params) && !std::getenv("BS_OLD");
+  // Without variance diffusion the rungs converge at second order once
+  // smoothed, and the ordinary estimate holds for them.
+  const bool smoothed = varianceWithoutDiffusion(params);
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
@@ -119,7 +119,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
       return report;
     }
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed);
+    report.estimate = estimateFromRungs(report.rungs);
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;

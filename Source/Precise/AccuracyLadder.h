@@ -20,8 +20,8 @@ struct LadderReport {
 };
 
 // True where the variance's volatility is too small for its diffusion to show
-// on the ladder's grids (2κθ/σ² above 1000, σ = 0 included): there the
-// extrapolation may over-correct (estimateFromRungs).
+// on the ladder's grids (2κθ/σ² above 1000, σ = 0 included): there the rungs
+// are priced with a diffusion of the grid's scale (withGridVarianceDiffusion).
 bool varianceWithoutDiffusion(const HestonParams& params);
 
 // The result record of values read off a grid.

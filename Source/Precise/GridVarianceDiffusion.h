@@ -9,13 +9,15 @@ namespace Tarvik {
 // Where the variance has next to no diffusion (varianceWithoutDiffusion) its
 // direction is a pure transport, whose central Galerkin error is not smooth in
 // the grid: it reaches v0 from the far variances, so the rungs converge
-// unevenly, the price and vega drift by turns (measured on the Black-Scholes-
-// limit knock-out: vega 2.4 % off at 96 x 288 x 144). The rungs are priced with
-// the volatility of variance raised to σ' = √(σ² + s²), s = h/√max(v0, θ) with
-// h the grid's variance spacing at v0 (at most √(κθ)), and the correlation
-// lowered so that ρ'σ' = ρσ: only the variance's own diffusion grows, by s²,
-// which shrinks like h² and so is one more second-order term of the rungs
-// that the extrapolation removes. It damps the transport's grid-scale waves.
+// unevenly and price and vega drift by turns (measured on the Black-Scholes-
+// limit knock-out: vega 2.4 % off at 96 x 288 x 144, the price not within 1e-4
+// at the work limit). A rung is priced with the volatility of variance raised
+// to σ' = √(σ² + s²), s = 2h/√max(v0, θ) with h the grid's smaller variance
+// spacing at v0, and the correlation lowered so that ρ'σ' = ρσ: only the
+// variance's own diffusion grows, by s²·v/2, which damps the transport's
+// grid-scale waves. s² shrinks like h², one more second-order term of the
+// rungs that the extrapolation removes (with s = h the two second-order terms
+// nearly cancelled and the rungs converged unevenly again).
 HestonParams withGridVarianceDiffusion(const HestonParams& params, const std::vector<double>& variance);
 
 }  // namespace Tarvik
