@@ -89,8 +89,10 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     return nullptr;
   };
   // Without variance diffusion the rungs converge at second order once
-  // smoothed, and the ordinary estimate holds for them.
-  const bool smoothed = varianceWithoutDiffusion(params);
+  // smoothed, and the ordinary estimate holds for them; unsmoothed ones keep
+  // the midpoint estimate.
+  const bool smoothed =
+      varianceWithoutDiffusion(params) && gridVarianceDiffusionFits(params, domain.variance.grid(ladder[0]));
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
@@ -119,7 +121,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
       return report;
     }
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = estimateFromRungs(report.rungs);
+    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed);
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;

@@ -7,16 +7,26 @@
 
 namespace Tarvik {
 
-HestonParams withGridVarianceDiffusion(const HestonParams& params, const std::vector<double>& variance) {
+namespace {
+
+// s for the grid: 2h/√max(v0, θ), h the smaller variance spacing at v0.
+double addedVolatility(const HestonParams& params, const std::vector<double>& variance) {
   const std::size_t j = nodeIndexOf(variance, params.v0);
   const double below = j > 0 ? variance[j] - variance[j - 1] : variance[1] - variance[0];
   const double above = j + 1 < variance.size() ? variance[j + 1] - variance[j] : below;
-  const double h = std::min(below, above);
-  // At most √(κθ): 2κθ/σ'² stays at least about 2, so the rows at v = 0 stay
-  // as they were.
-  const double added =
-      std::min(2.0 * h / std::sqrt(std::max(params.v0, params.theta)), std::sqrt(params.kappa * params.theta));
-  const double sigma = std::sqrt(params.sigma * params.sigma + added * added);
+  return 2.0 * std::min(below, above) / std::sqrt(std::max(params.v0, params.theta));
+}
+
+}  // namespace
+
+bool gridVarianceDiffusionFits(const HestonParams& params, const std::vector<double>& coarsest) {
+  const double s = addedVolatility(params, coarsest);
+  return params.sigma * params.sigma + s * s <= params.kappa * params.theta;
+}
+
+HestonParams withGridVarianceDiffusion(const HestonParams& params, const std::vector<double>& variance) {
+  const double s = addedVolatility(params, variance);
+  const double sigma = std::sqrt(params.sigma * params.sigma + s * s);
   return makeHestonParams(params.spot, params.rate, params.dividend, params.kappa, params.theta, sigma,
                           params.rho * params.sigma / sigma, params.v0);
 }

@@ -20,4 +20,10 @@ namespace Tarvik {
 // nearly cancelled and the rungs converged unevenly again).
 HestonParams withGridVarianceDiffusion(const HestonParams& params, const std::vector<double>& variance);
 
+// Whether σ' on the coarsest grid (and so on every finer one) keeps 2κθ/σ'² at
+// least 2, so that no rung's rows at v = 0 change. Where it does not (κθ tiny
+// against the grid's spacing: s would then have to stop shrinking with h, and
+// a fixed s is a bias no extrapolation removes) the rungs stay as they are.
+bool gridVarianceDiffusionFits(const HestonParams& params, const std::vector<double>& coarsest);
+
 }  // namespace Tarvik
