@@ -90,9 +90,11 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   };
   // Without variance diffusion the rungs converge at second order once
   // smoothed, and the ordinary estimate holds for them; unsmoothed ones keep
-  // the midpoint estimate.
-  const bool smoothed =
-      varianceWithoutDiffusion(params) && gridVarianceDiffusionFits(params, domain.variance.grid(ladder[0]));
+  // the midpoint estimate. Not for an American: its smoothed rungs settled
+  // 2.4e-3 from the price for an estimate of 1.9e-4 (a put of σ 1e-4, v0 = θ
+  // 0.04, at 1e-3), where plain ones reach the work limit and say so.
+  const bool smoothed = varianceWithoutDiffusion(params) && kindOf(product) != ProductKind::american &&
+                        gridVarianceDiffusionFits(params, domain.variance.grid(ladder[0]));
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
