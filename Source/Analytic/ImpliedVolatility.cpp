@@ -1,11 +1,15 @@
 #include "Analytic/ImpliedVolatility.h"
 
+#include "Analytic/Erfcx.h"
+#include "Analytic/InverseNormalGuess.h"
 #include "Analytic/NormalisedBlack.h"
 #include "Analytic/QuietPolicy.h"
+#include "Analytic/RationalCubic.h"
 #include "VecMat/ErrorText.h"
 
 #include <boost/math/special_functions/erf.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -17,10 +21,12 @@ namespace {
 
 constexpr int maxSteps = 60;
 constexpr double stepTolerance = 4.0 * std::numeric_limits<double>::epsilon();
+const double sqrtTwoPi = std::sqrt(2.0 * std::numbers::pi);
+const double logSqrtTwoPi = std::log(sqrtTwoPi);
+const double sqrtThree = std::sqrt(3.0);
 
-// Householder step of third order from g and its derivatives over g'.
-double householderStep(double g, double g1, double r2, double r3) {
-  const double nu = -g / g1;
+// Householder step of third order from the Newton step nu = -g/g' and g'', g''' over g'.
+double householderStep(double nu, double r2, double r3) {
   return nu * (1.0 + 0.5 * r2 * nu) / (1.0 + nu * (r2 + r3 * nu / 6.0));
 }
 
@@ -31,9 +37,10 @@ void vegaRatios(double x, double s, double& r2, double& r3) {
   r3 = q * q - 3.0 * x * x / (s * s * s * s) - 0.25;
 }
 
-// Near the bound (nearBound) g = ln(e^{x/2} - b(s)) - target, decreasing;
-// elsewhere g = ln b(s) - target, increasing and concave: below the inflection
-// point, and above it while b is less than half its bound.
+// The slow, robust path, for moneyness beyond the branches' range and as the
+// last resort: near the bound (nearBound) g = ln(e^{x/2} - b(s)) - target,
+// decreasing; elsewhere g = ln b(s) - target, increasing and concave: below the
+// inflection point, and above it while b is less than half its bound.
 double householder(double x, double target, double s, double lo, double hi, bool nearBound) {
   for (int i = 0; i < maxSteps; ++i) {
     // v = b'/b, or b'/c with c = e^{x/2} - b.
@@ -60,7 +67,7 @@ double householder(double x, double target, double s, double lo, double hi, bool
     const double sign = nearBound ? -1.0 : 1.0;
     const double r2 = q2 - sign * v;
     const double r3 = q3 - sign * (3.0 * v * q2 - 2.0 * sign * v * v);
-    double next = s + householderStep(g, sign * v, r2, r3);
+    double next = s + householderStep(-g / (sign * v), r2, r3);
     if (!(next > lo && next < hi)) {
       next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * s;
     }
@@ -70,6 +77,103 @@ double householder(double x, double target, double s, double lo, double hi, bool
     s = next;
   }
   return s;
+}
+
+double bracketedImpliedVol(double x, double beta, double upper) {
+  const double sc = std::sqrt(-2.0 * x);
+  // At s = √(2|x|), h + t = 0: b = e^{x/2}/2 - e^{-x/2}·Φ(-s); only compared, so one Φ is enough.
+  const double atInflection = 0.5 * upper - std::exp(-0.5 * x) * normalCdf(-sc);
+  if (beta < atInflection || (sc > 0.0 && !(atInflection > 0.0))) {
+    // Left of the root: ln b ≈ -x²/(2s²) overstates b for small s.
+    const double logBeta = std::log(beta);
+    const double guess = std::min(std::fabs(x) / std::sqrt(-2.0 * logBeta), sc);
+    return householder(x, logBeta, guess, 0.0, sc, false);
+  }
+  // At x = 0, e^{x/2} - b = 2Φ(-s/2) exactly; elsewhere a start near the root.
+  const double rest = upper - beta;
+  const double guess =
+      std::max(sc, -2.0 * std::numbers::sqrt2 * boost::math::erfc_inv(2.0 - rest / upper, quietPolicy()));
+  if (beta < 0.5 * upper) {
+    // ln(e^{x/2} - b) would lose the digits of a small b: stay on ln b.
+    return householder(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity(), false);
+  }
+  return householder(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity(), true);
+}
+
+// The start's four branches in β: below b_l, [b_l, b_c], [b_c, b_u], above b_u.
+// The two middle ones share the objective b - β; the wings have their own,
+// each nearly linear in s there: the reciprocal of ln b in the lower wing, the
+// log of what is left to the bound in the upper one.
+enum class Branch { lower, middle, upper };
+
+// Beyond this |x| the vega at the inflection point, e^{x/2}/√(2π), underflows.
+constexpr double largestMoneyness = 1400.0;
+
+// A fourth-order step of relative size δ leaves an error of about δ⁴: a step
+// below this fraction of s ends the iteration. The start is close enough that
+// this takes one or two steps; the bracket and the robust path are safeguards.
+constexpr double stepEnough = 1e-5;
+constexpr int maxSafeguardedSteps = 8;
+
+struct Start {
+  Branch branch;
+  double s, lo, hi;  // the start and the root's bracket
+};
+
+// The four-branch start: rational cubic interpolation of s(β) between the
+// inflection point s_c = √(2|x|) and the points s_l, s_u where its tangent
+// meets 0 and the bound; in the wings, of a function of s that inverts in
+// closed form and behaves as β there.
+Start startOf(double x, double beta, double upper) {
+  const double a = -x;
+  const double sc = std::sqrt(2.0 * a);
+  const double vc = std::exp(-0.5 * a) / sqrtTwoPi;  // b'(s_c)
+  // b_c/b'(s_c); rounding may put s_c just above the inflection point, where the ratio is of the complement.
+  const BlackTerms tc = sc > 0.0 ? normalisedBlackTerms(x, sc) : BlackTerms{0.0, 0.0, true};
+  const double mc = tc.below ? tc.ratio : sqrtTwoPi - tc.ratio;
+  const double bc = vc * mc;
+  if (beta <= bc) {
+    const double sl = sc - mc;  // s_c - b_c/b'(s_c)
+    const BlackTerms tl = sl > 0.0 ? normalisedBlackTerms(x, sl) : BlackTerms{-HUGE_VAL, 0.0, true};
+    const double vl = std::exp(tl.exponent) / sqrtTwoPi;
+    const double bl = vl * tl.ratio;
+    if (!(beta < bl)) {
+      // s(β) on [b_l, b_c] with s'' = 0 at the inflection point.
+      const double lo = sl > 0.0 ? sl : 0.0;
+      const RationalCubic f = fitRationalCubic(bl, bc, lo, sc, 1.0 / vl, 1.0 / vc, 0.0, false);
+      return {Branch::middle, f((beta - bl) / (bc - bl), (bc - beta) / (bc - bl)), lo, sc};
+    }
+    // f(s) = 2π|x|/(3√3)·Φ(z)³, z = -|x|/(√3 s), is b(s)·(1 + O(s²)) as s → 0:
+    // f(β) on [0, b_l] with f(0) = 0, f'(0) = 1, f''(0) = 0.
+    const double z = -a / (sqrtThree * sl);
+    const double density = std::exp(-0.5 * z * z) / sqrtTwoPi;
+    const double cdf = 0.5 * erfcx(-z / std::numbers::sqrt2) * sqrtTwoPi * density;
+    const double scale = 2.0 * std::numbers::pi * a / (3.0 * sqrtThree);
+    const double dfds = 2.0 * std::numbers::pi * a * a / (3.0 * sl * sl) * cdf * cdf * density;
+    const RationalCubic f = fitRationalCubic(0.0, bl, 0.0, scale * cdf * cdf * cdf, 1.0, dfds / vl, 0.0, true);
+    const double p = std::cbrt(f(beta / bl, (bl - beta) / bl) / scale);
+    const double s = p > 0.0 && p < 0.5 ? -a / (sqrtThree * inverseNormalCdfGuess(p)) : 0.5 * sl;
+    return {Branch::lower, s, 0.0, sl};
+  }
+  const double su = sc + sqrtTwoPi - mc;  // s_c + (e^{x/2} - b_c)/b'(s_c)
+  const BlackTerms tu = normalisedBlackTerms(x, su);
+  const double vu = std::exp(tu.exponent) / sqrtTwoPi;
+  const double cu = tu.below ? upper - vu * tu.ratio : vu * tu.ratio;  // e^{x/2} - b_u
+  const double bu = upper - cu;
+  if (beta <= bu) {
+    // s(β) on [b_c, b_u] with s'' = 0 at the inflection point.
+    const RationalCubic f = fitRationalCubic(bc, bu, sc, su, 1.0 / vc, 1.0 / vu, 0.0, true);
+    return {Branch::middle, f((beta - bc) / (bu - bc), (bu - beta) / (bu - bc)), sc, su};
+  }
+  // f(s) = Φ(-s/2) is (e^{x/2} - β)/2 to first order at the bound: f(β) on
+  // [b_u, e^{x/2}] with f' = -1/2 and f'' = 0 at the bound.
+  const double w = su / (2.0 * std::numbers::sqrt2);
+  const double fu = 0.5 * erfcx(w) * std::exp(-w * w);
+  const double dfu = -0.5 * std::exp(0.5 * x * x / (su * su));  // -φ(s_u/2)/(2·b'(s_u))
+  const RationalCubic f = fitRationalCubic(bu, upper, fu, 0.0, dfu, -0.5, 0.0, false);
+  const double fb = f((beta - bu) / cu, (upper - beta) / cu);
+  const double s = fb > 0.0 && fb < 0.5 ? -2.0 * inverseNormalCdfGuess(fb) : 2.0 * su;
+  return {Branch::upper, s, su, std::numeric_limits<double>::infinity()};
 }
 
 }  // namespace
@@ -85,23 +189,91 @@ double normalisedImpliedVol(double x, double beta) {
   if (beta == 0.0) {
     return 0.0;
   }
-  const double sc = std::sqrt(-2.0 * x);
-  // At s = √(2|x|), h + t = 0: b = e^{x/2}/2 - e^{-x/2}·Φ(-s); only compared, so one Φ is enough.
-  const double atInflection = 0.5 * upper - std::exp(-0.5 * x) * normalCdf(-sc);
-  if (beta < atInflection || (sc > 0.0 && !(atInflection > 0.0))) {
-    // Left of the root: ln b ≈ -x²/(2s²) overstates b for small s.
-    const double logBeta = std::log(beta);
-    const double guess = std::min(std::fabs(x) / std::sqrt(-2.0 * logBeta), sc);
-    return householder(x, logBeta, guess, 0.0, sc, false);
+  if (!(-x <= largestMoneyness)) {
+    return bracketedImpliedVol(x, beta, upper);
   }
-  // At x = 0, e^{x/2} - b = 2Φ(-s/2) exactly; elsewhere a start near the root.
-  const double rest = upper - beta;
-  const double guess = std::max(sc, -2.0 * std::numbers::sqrt2 * boost::math::erfc_inv(2.0 - rest / upper, quietPolicy()));
-  if (beta < 0.5 * upper) {
-    // ln(e^{x/2} - b) would lose the digits of a small b: stay on ln b.
-    return householder(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity(), false);
+  Start start = startOf(x, beta, upper);
+  double s = start.s;
+  double lo = start.lo;
+  double hi = start.hi;
+  if (!(s > lo && s < hi)) {
+    s = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * lo;
   }
-  return householder(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity(), true);
+  const double logBeta = start.branch == Branch::lower ? std::log(beta) : 0.0;
+  const double logRest = start.branch == Branch::upper ? std::log(upper - beta) : 0.0;
+  for (int step = 1; step <= maxSafeguardedSteps; ++step) {
+    const BlackTerms t = normalisedBlackTerms(x, s);
+    double q2 = 0.0;
+    double q3 = 0.0;
+    vegaRatios(x, s, q2, q3);
+    // The Newton step nu and g''/g', g'''/g' of the branch's objective g.
+    double nu = 0.0;
+    double r2 = 0.0;
+    double r3 = 0.0;
+    bool rootAbove = false;
+    if (start.branch == Branch::lower) {
+      // g = 1/ln b - 1/ln β; L = ln b, v = L' = b'/b.
+      double logB = 0.0;
+      double v = 0.0;
+      if (t.below) {
+        logB = t.exponent - logSqrtTwoPi + std::log(t.ratio);
+        v = 1.0 / t.ratio;
+      } else {
+        const double vega = std::exp(t.exponent) / sqrtTwoPi;
+        const double b = upper - vega * t.ratio;
+        logB = std::log(b);
+        v = vega / b;
+      }
+      rootAbove = logB < logBeta;
+      nu = logB * (logBeta - logB) / (logBeta * v);
+      const double l2 = q2 - v;                           // L''/L'
+      const double l3 = q3 - 3.0 * v * q2 + 2.0 * v * v;  // L'''/L'
+      r2 = l2 - 2.0 * v / logB;
+      r3 = l3 - 6.0 * l2 * v / logB + 6.0 * v * v / (logB * logB);
+    } else if (start.branch == Branch::middle) {
+      // g = b - β.
+      const double vega = std::exp(t.exponent) / sqrtTwoPi;
+      const double b = t.below ? vega * t.ratio : upper - vega * t.ratio;
+      rootAbove = b < beta;
+      nu = (beta - b) / vega;
+      r2 = q2;
+      r3 = q3;
+    } else {
+      // g = ln(e^{x/2} - β) - ln c, c = e^{x/2} - b; w = g' = b'/c.
+      double logC = 0.0;
+      double w = 0.0;
+      if (!t.below) {
+        logC = t.exponent - logSqrtTwoPi + std::log(t.ratio);
+        w = 1.0 / t.ratio;
+      } else {
+        const double vega = std::exp(t.exponent) / sqrtTwoPi;
+        const double c = upper - vega * t.ratio;
+        logC = std::log(c);
+        w = vega / c;
+      }
+      rootAbove = logC > logRest;
+      nu = (logC - logRest) / w;
+      r2 = q2 + w;
+      r3 = q3 + 3.0 * w * q2 + 2.0 * w * w;
+    }
+    if (nu == 0.0) {
+      return s;
+    }
+    (rootAbove ? lo : hi) = s;
+    double next = s + householderStep(nu, r2, r3);
+    // A step out of the bracket halves it instead, and says nothing about convergence.
+    bool bisected = false;
+    if (!(next >= lo && next <= hi)) {
+      next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * s;
+      bisected = true;
+    }
+    const double change = bisected ? hi - lo : std::fabs(next - s);
+    s = next;
+    if (change <= (bisected ? stepTolerance : stepEnough) * s) {
+      return s;
+    }
+  }
+  return bracketedImpliedVol(x, beta, upper);
 }
 
 BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, double maturity, bool isCall,
