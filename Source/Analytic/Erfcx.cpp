@@ -24,7 +24,17 @@ double erfcx(double z) {
     const Piece& p = table[i];
     const double u = (y - p.centre) * p.inverseHalfWidth;
     const double* c = p.c;
-    return c[0] + u * (c[1] + u * (c[2] + u * (c[3] + u * (c[4] + u * (c[5] + u * (c[6] + u * (c[7] + u * (c[8] + u * c[9]))))))));
+    // Estrin's scheme: a third of Horner's chain of dependent operations.
+    const double u2 = u * u;
+    const double u4 = u2 * u2;
+    const double p01 = c[0] + c[1] * u;
+    const double p23 = c[2] + c[3] * u;
+    const double p45 = c[4] + c[5] * u;
+    const double p67 = c[6] + c[7] * u;
+    const double p89 = c[8] + c[9] * u;
+    const double p03 = p01 + p23 * u2;
+    const double p47 = p45 + p67 * u2;
+    return p03 + (p47 + p89 * u4) * u4;
   }
   // 1/(z√π)·Σ (-1)^k (2k-1)!!/(2z²)^k: at z ≥ 30 the ninth term is below 1e-20.
   const double w = 1.0 / (2.0 * z * z);

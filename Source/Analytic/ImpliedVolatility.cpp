@@ -31,10 +31,13 @@ double householderStep(double nu, double r2, double r3) {
 }
 
 // b''/b' and b'''/b' in s: from ln b' = -(x²/s² + s²/4)/2 + const.
+// Through h = x/s and h/s, so that tiny s at x = 0 gives no 0/0.
 void vegaRatios(double x, double s, double& r2, double& r3) {
-  const double q = x * x / (s * s * s) - 0.25 * s;
+  const double h = x / s;
+  const double hs = h / s;
+  const double q = h * hs - 0.25 * s;
   r2 = q;
-  r3 = q * q - 3.0 * x * x / (s * s * s * s) - 0.25;
+  r3 = q * q - 3.0 * hs * hs - 0.25;
 }
 
 // The slow, robust path, for moneyness beyond the branches' range and as the
@@ -115,6 +118,20 @@ constexpr double largestMoneyness = 1400.0;
 constexpr double stepEnough = 1e-5;
 constexpr int maxSafeguardedSteps = 8;
 
+// b_c/b'(s_c) = Y(0) - Y(-s_c) = √(π/2)·(1 - erfcx(√|x|)); for small √|x| from
+// erfcx's Taylor series, 1 - erfcx(z) = -Σ_{n≥1} (-z)^n/Γ(n/2 + 1), which keeps
+// the relative digits that the difference would lose (to 1e-12 below 0.05).
+double inflectionRatio(double a) {
+  const double z = std::sqrt(a);
+  const double rest = z < 0.05 ? z * (2.0 * std::numbers::inv_sqrtpi -
+                                      z * (1.0 - z * (4.0 / 3.0 * std::numbers::inv_sqrtpi -
+                                                      z * (0.5 - z * (8.0 / 15.0 * std::numbers::inv_sqrtpi -
+                                                                      z * (1.0 / 6.0 - z * (16.0 / 105.0 * std::numbers::inv_sqrtpi -
+                                                                                            z / 24.0)))))))
+                               : 1.0 - erfcx(z);
+  return std::sqrt(0.5 * std::numbers::pi) * rest;
+}
+
 struct Start {
   Branch branch;
   double s, lo, hi;  // the start and the root's bracket
@@ -127,10 +144,8 @@ struct Start {
 Start startOf(double x, double beta, double upper) {
   const double a = -x;
   const double sc = std::sqrt(2.0 * a);
-  const double vc = std::exp(-0.5 * a) / sqrtTwoPi;  // b'(s_c)
-  // b_c/b'(s_c); rounding may put s_c just above the inflection point, where the ratio is of the complement.
-  const BlackTerms tc = sc > 0.0 ? normalisedBlackTerms(x, sc) : BlackTerms{0.0, 0.0, true};
-  const double mc = tc.below ? tc.ratio : sqrtTwoPi - tc.ratio;
+  const double vc = upper / sqrtTwoPi;  // b'(s_c) = e^{-|x|/2}/√(2π)
+  const double mc = inflectionRatio(a);
   const double bc = vc * mc;
   if (beta <= bc) {
     const double sl = sc - mc;  // s_c - b_c/b'(s_c)
@@ -168,8 +183,9 @@ Start startOf(double x, double beta, double upper) {
   // f(s) = Φ(-s/2) is (e^{x/2} - β)/2 to first order at the bound: f(β) on
   // [b_u, e^{x/2}] with f' = -1/2 and f'' = 0 at the bound.
   const double w = su / (2.0 * std::numbers::sqrt2);
-  const double fu = 0.5 * erfcx(w) * std::exp(-w * w);
-  const double dfu = -0.5 * std::exp(0.5 * x * x / (su * su));  // -φ(s_u/2)/(2·b'(s_u))
+  const double density = std::exp(-w * w) / sqrtTwoPi;  // φ(s_u/2)
+  const double fu = 0.5 * erfcx(w) * sqrtTwoPi * density;
+  const double dfu = -0.5 * density / vu;
   const RationalCubic f = fitRationalCubic(bu, upper, fu, 0.0, dfu, -0.5, 0.0, false);
   const double fb = f((beta - bu) / cu, (upper - beta) / cu);
   const double s = fb > 0.0 && fb < 0.5 ? -2.0 * inverseNormalCdfGuess(fb) : 2.0 * su;

@@ -51,9 +51,14 @@ double asymptoticMoment(int k, double h) {
 // a term below 1e-17 of the sum ends it.
 constexpr double seriesEnd = 1e-17;
 
+// 1/((k+1)(k+2)) for odd k: the factorials of t^k/k! without a division.
+constexpr double nextPower[] = {1.0 / 6,   1.0 / 20,  1.0 / 42,  1.0 / 72,  1.0 / 110, 1.0 / 156,
+                                1.0 / 210, 1.0 / 272, 1.0 / 342, 1.0 / 420, 1.0 / 506, 1.0 / 600};
+
 double smallVolSeries(double h, double t) {
   double sum = 0.0;
   double power = t;  // t^k/k!
+  const double t2 = t * t;
   if (h < -asymptoticMoments) {
     for (int k = 1; k <= seriesTerms; k += 2) {
       const double term = asymptoticMoment(k, h) * power;
@@ -61,24 +66,23 @@ double smallVolSeries(double h, double t) {
       if (std::fabs(term) < seriesEnd * sum) {
         break;
       }
-      power *= t * t / ((k + 1.0) * (k + 2.0));
+      power *= t2 * nextPower[k / 2];
     }
     return 2.0 * sum;
   }
   double previous = millsRatio(h);
   double current = 1.0 + h * previous;  // M_1
-  for (int k = 1; k <= seriesTerms; ++k) {
-    if (k % 2 == 1) {
-      const double term = current * power;
-      sum += term;
-      if (std::fabs(term) < seriesEnd * sum) {
-        break;
-      }
-      power *= t * t / ((k + 1.0) * (k + 2.0));
+  // Two recurrence steps per odd term: M_{k+1} = h·M_k + k·M_{k-1}, M_{k+2} = h·M_{k+1} + (k+1)·M_k.
+  for (int k = 1; k <= seriesTerms; k += 2) {
+    const double term = current * power;
+    sum += term;
+    if (std::fabs(term) < seriesEnd * sum) {
+      break;
     }
-    const double next = h * current + k * previous;
-    previous = current;
-    current = next;
+    power *= t2 * nextPower[k / 2];
+    const double even = h * current + k * previous;
+    previous = even;
+    current = h * even + (k + 1.0) * current;
   }
   return 2.0 * sum;
 }
