@@ -299,7 +299,9 @@ BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, dou
   b.discount = std::exp(-rate * maturity);
   const double sign = isCall ? 1.0 : -1.0;
   // An in-the-money option is its intrinsic value plus the out-of-the-money one.
-  const bool inTheMoney = sign * std::log(b.forward / strike) > 0.0;
+  // sign·ln(F/K) > 0 without the logarithm.
+  const double ratio = b.forward / strike;
+  const bool inTheMoney = isCall ? ratio > 1.0 : ratio < 1.0;
   b.lower = inTheMoney ? sign * (spot * std::exp(-dividend * maturity) - strike * b.discount) : 0.0;
   b.upper = isCall ? spot * std::exp(-dividend * maturity) : strike * b.discount;
   return b;
