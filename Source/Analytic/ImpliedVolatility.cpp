@@ -118,6 +118,39 @@ constexpr double largestMoneyness = 1400.0;
 constexpr double stepEnough = 1e-5;
 constexpr int maxSafeguardedSteps = 8;
 
+// Around the inflection point the start is within about 1e-3, and the
+// objective b - β has cheap higher derivatives: there a step solves its Taylor
+// polynomial of degree five (the error after it is about the sixth power of
+// the one before), so that one step is enough below this fraction of s.
+constexpr double sixthOrderStepEnough = 1e-3;
+
+// δ with b(s + δ) = β to fifth order, by reversion of the series
+// b(s + δ) - b(s) = b'·(δ + a2·δ² + … + a5·δ⁵) in the Newton step nu, where
+// a_k = P_k/k! and P_k = b^(k)/b' are the complete Bell polynomials of the
+// derivatives of ln b' = -(x²/s² + s²/4)/2. False, and no δ, where the series
+// would not converge fast (|a2·nu| ≥ 0.1): the Householder step then.
+bool middleStep(double x, double s, double l1, double p3, double nu, double& delta) {
+  const double a2 = 0.5 * l1;
+  if (!(std::fabs(a2 * nu) < 0.1)) {
+    return false;
+  }
+  const double h = x / s;
+  const double hs = h / s;
+  const double l2 = -3.0 * hs * hs - 0.25;
+  const double l3 = 12.0 * hs * hs / s;
+  const double l4 = -5.0 * l3 / s;
+  const double l1Squared = l1 * l1;
+  const double a3 = p3 * (1.0 / 6.0);
+  const double a4 = (l1Squared * l1 + 3.0 * l1 * l2 + l3) * (1.0 / 24.0);
+  const double a5 = (l1Squared * l1Squared + 6.0 * l1Squared * l2 + 4.0 * l1 * l3 + 3.0 * l2 * l2 + l4) * (1.0 / 120.0);
+  const double a2Squared = a2 * a2;
+  const double b3 = 2.0 * a2Squared - a3;
+  const double b4 = -5.0 * a2Squared * a2 + 5.0 * a2 * a3 - a4;
+  const double b5 = 14.0 * a2Squared * a2Squared - 21.0 * a2Squared * a3 + 6.0 * a2 * a4 + 3.0 * a3 * a3 - a5;
+  delta = nu * (1.0 + nu * (-a2 + nu * (b3 + nu * (b4 + nu * b5))));
+  return true;
+}
+
 // b_c/b'(s_c) = Y(0) - Y(-s_c) = √(π/2)·(1 - erfcx(√|x|)); for small √|x| from
 // erfcx's Taylor series, 1 - erfcx(z) = -Σ_{n≥1} (-z)^n/Γ(n/2 + 1), which keeps
 // the relative digits that the difference would lose (to 1e-12 below 0.05).
@@ -227,6 +260,8 @@ double normalisedImpliedVol(double x, double beta) {
     double r2 = 0.0;
     double r3 = 0.0;
     bool rootAbove = false;
+    bool sixthOrder = false;
+    double middleDelta = 0.0;
     if (start.branch == Branch::lower) {
       // g = 1/ln b - 1/ln β; L = ln b, v = L' = b'/b.
       double logB = 0.0;
@@ -254,6 +289,7 @@ double normalisedImpliedVol(double x, double beta) {
       nu = (beta - b) / vega;
       r2 = q2;
       r3 = q3;
+      sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta);
     } else {
       // g = ln(e^{x/2} - β) - ln c, c = e^{x/2} - b; w = g' = b'/c.
       double logC = 0.0;
@@ -276,7 +312,7 @@ double normalisedImpliedVol(double x, double beta) {
       return s;
     }
     (rootAbove ? lo : hi) = s;
-    double next = s + householderStep(nu, r2, r3);
+    double next = s + (sixthOrder ? middleDelta : householderStep(nu, r2, r3));
     // A step out of the bracket halves it instead, and says nothing about convergence.
     bool bisected = false;
     if (!(next >= lo && next <= hi)) {
@@ -285,7 +321,7 @@ double normalisedImpliedVol(double x, double beta) {
     }
     const double change = bisected ? hi - lo : std::fabs(next - s);
     s = next;
-    if (change <= (bisected ? stepTolerance : stepEnough) * s) {
+    if (change <= (bisected ? stepTolerance : (sixthOrder ? sixthOrderStepEnough : stepEnough)) * s) {
       return s;
     }
   }
