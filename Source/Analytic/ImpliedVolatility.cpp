@@ -1,11 +1,15 @@
 #include "Analytic/ImpliedVolatility.h"
 
+#include "Analytic/Erfcx.h"
+#include "Analytic/InverseNormalGuess.h"
 #include "Analytic/NormalisedBlack.h"
 #include "Analytic/QuietPolicy.h"
+#include "Analytic/RationalCubic.h"
 #include "VecMat/ErrorText.h"
 
 #include <boost/math/special_functions/erf.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -17,23 +21,29 @@ namespace {
 
 constexpr int maxSteps = 60;
 constexpr double stepTolerance = 4.0 * std::numeric_limits<double>::epsilon();
+const double sqrtTwoPi = std::sqrt(2.0 * std::numbers::pi);
+const double logSqrtTwoPi = std::log(sqrtTwoPi);
+const double sqrtThree = std::sqrt(3.0);
 
-// Householder step of third order from g and its derivatives over g'.
-double householderStep(double g, double g1, double r2, double r3) {
-  const double nu = -g / g1;
+// Householder step of third order from the Newton step nu = -g/g' and g'', g''' over g'.
+double householderStep(double nu, double r2, double r3) {
   return nu * (1.0 + 0.5 * r2 * nu) / (1.0 + nu * (r2 + r3 * nu / 6.0));
 }
 
 // b''/b' and b'''/b' in s: from ln b' = -(x²/s² + s²/4)/2 + const.
+// Through h = x/s and h/s, so that tiny s at x = 0 gives no 0/0.
 void vegaRatios(double x, double s, double& r2, double& r3) {
-  const double q = x * x / (s * s * s) - 0.25 * s;
+  const double h = x / s;
+  const double hs = h / s;
+  const double q = h * hs - 0.25 * s;
   r2 = q;
-  r3 = q * q - 3.0 * x * x / (s * s * s * s) - 0.25;
+  r3 = q * q - 3.0 * hs * hs - 0.25;
 }
 
-// Near the bound (nearBound) g = ln(e^{x/2} - b(s)) - target, decreasing;
-// elsewhere g = ln b(s) - target, increasing and concave: below the inflection
-// point, and above it while b is less than half its bound.
+// The slow, robust path, for moneyness beyond the branches' range and as the
+// last resort: near the bound (nearBound) g = ln(e^{x/2} - b(s)) - target,
+// decreasing; elsewhere g = ln b(s) - target, increasing and concave: below the
+// inflection point, and above it while b is less than half its bound.
 double householder(double x, double target, double s, double lo, double hi, bool nearBound) {
   for (int i = 0; i < maxSteps; ++i) {
     // v = b'/b, or b'/c with c = e^{x/2} - b.
@@ -60,7 +70,7 @@ double householder(double x, double target, double s, double lo, double hi, bool
     const double sign = nearBound ? -1.0 : 1.0;
     const double r2 = q2 - sign * v;
     const double r3 = q3 - sign * (3.0 * v * q2 - 2.0 * sign * v * v);
-    double next = s + householderStep(g, sign * v, r2, r3);
+    double next = s + householderStep(-g / (sign * v), r2, r3);
     if (!(next > lo && next < hi)) {
       next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * s;
     }
@@ -70,6 +80,149 @@ double householder(double x, double target, double s, double lo, double hi, bool
     s = next;
   }
   return s;
+}
+
+double bracketedImpliedVol(double x, double beta, double upper) {
+  const double sc = std::sqrt(-2.0 * x);
+  // At s = √(2|x|), h + t = 0: b = e^{x/2}/2 - e^{-x/2}·Φ(-s); only compared, so one Φ is enough.
+  const double atInflection = 0.5 * upper - std::exp(-0.5 * x) * normalCdf(-sc);
+  if (beta < atInflection || (sc > 0.0 && !(atInflection > 0.0))) {
+    // Left of the root: ln b ≈ -x²/(2s²) overstates b for small s.
+    const double logBeta = std::log(beta);
+    const double guess = std::min(std::fabs(x) / std::sqrt(-2.0 * logBeta), sc);
+    return householder(x, logBeta, guess, 0.0, sc, false);
+  }
+  // At x = 0, e^{x/2} - b = 2Φ(-s/2) exactly; elsewhere a start near the root.
+  const double rest = upper - beta;
+  const double guess =
+      std::max(sc, -2.0 * std::numbers::sqrt2 * boost::math::erfc_inv(2.0 - rest / upper, quietPolicy()));
+  if (beta < 0.5 * upper) {
+    // ln(e^{x/2} - b) would lose the digits of a small b: stay on ln b.
+    return householder(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity(), false);
+  }
+  return householder(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity(), true);
+}
+
+// The start's four branches in β: below b_l, [b_l, b_c], [b_c, b_u], above b_u.
+// The two middle ones share the objective b - β; the wings have their own,
+// each nearly linear in s there: the reciprocal of ln b in the lower wing, the
+// log of what is left to the bound in the upper one.
+enum class Branch { lower, middle, upper };
+
+// Beyond this |x| the vega at the inflection point, e^{x/2}/√(2π), underflows.
+constexpr double largestMoneyness = 1400.0;
+
+// A fourth-order step of relative size δ leaves an error of about δ⁴: a step
+// below this fraction of s ends the iteration. The start is close enough that
+// this takes one or two steps; the bracket and the robust path are safeguards.
+constexpr double stepEnough = 1e-5;
+constexpr int maxSafeguardedSteps = 8;
+
+// Around the inflection point the start is within about 1e-3, and the
+// objective b - β has cheap higher derivatives: there a step solves its Taylor
+// polynomial of degree five (the error after it is about the sixth power of
+// the one before), so that one step is enough below this fraction of s.
+constexpr double sixthOrderStepEnough = 1e-3;
+
+// δ with b(s + δ) = β to fifth order, by reversion of the series
+// b(s + δ) - b(s) = b'·(δ + a2·δ² + … + a5·δ⁵) in the Newton step nu, where
+// a_k = P_k/k! and P_k = b^(k)/b' are the complete Bell polynomials of the
+// derivatives of ln b' = -(x²/s² + s²/4)/2. False, and no δ, where the series
+// would not converge fast (|a2·nu| ≥ 0.1): the Householder step then.
+bool middleStep(double x, double s, double l1, double p3, double nu, double& delta) {
+  const double a2 = 0.5 * l1;
+  if (!(std::fabs(a2 * nu) < 0.1)) {
+    return false;
+  }
+  const double h = x / s;
+  const double hs = h / s;
+  const double l2 = -3.0 * hs * hs - 0.25;
+  const double l3 = 12.0 * hs * hs / s;
+  const double l4 = -5.0 * l3 / s;
+  const double l1Squared = l1 * l1;
+  const double a3 = p3 * (1.0 / 6.0);
+  const double a4 = (l1Squared * l1 + 3.0 * l1 * l2 + l3) * (1.0 / 24.0);
+  const double a5 = (l1Squared * l1Squared + 6.0 * l1Squared * l2 + 4.0 * l1 * l3 + 3.0 * l2 * l2 + l4) * (1.0 / 120.0);
+  const double a2Squared = a2 * a2;
+  const double b3 = 2.0 * a2Squared - a3;
+  const double b4 = -5.0 * a2Squared * a2 + 5.0 * a2 * a3 - a4;
+  const double b5 = 14.0 * a2Squared * a2Squared - 21.0 * a2Squared * a3 + 6.0 * a2 * a4 + 3.0 * a3 * a3 - a5;
+  delta = nu * (1.0 + nu * (-a2 + nu * (b3 + nu * (b4 + nu * b5))));
+  return true;
+}
+
+// b_c/b'(s_c) = Y(0) - Y(-s_c) = √(π/2)·(1 - erfcx(√|x|)); for small √|x| from
+// erfcx's Taylor series, 1 - erfcx(z) = -Σ_{n≥1} (-z)^n/Γ(n/2 + 1), which keeps
+// the relative digits that the difference would lose (to 1e-12 below 0.05).
+double inflectionRatio(double a) {
+  const double z = std::sqrt(a);
+  const double rest = z < 0.05 ? z * (2.0 * std::numbers::inv_sqrtpi -
+                                      z * (1.0 - z * (4.0 / 3.0 * std::numbers::inv_sqrtpi -
+                                                      z * (0.5 - z * (8.0 / 15.0 * std::numbers::inv_sqrtpi -
+                                                                      z * (1.0 / 6.0 - z * (16.0 / 105.0 * std::numbers::inv_sqrtpi -
+                                                                                            z / 24.0)))))))
+                               : 1.0 - erfcx(z);
+  return std::sqrt(0.5 * std::numbers::pi) * rest;
+}
+
+struct Start {
+  Branch branch;
+  double s, lo, hi;  // the start and the root's bracket
+};
+
+// The four-branch start: rational cubic interpolation of s(β) between the
+// inflection point s_c = √(2|x|) and the points s_l, s_u where its tangent
+// meets 0 and the bound; in the wings, of a function of s that inverts in
+// closed form and behaves as β there.
+Start startOf(double x, double beta, double upper) {
+  const double a = -x;
+  const double sc = std::sqrt(2.0 * a);
+  const double vc = upper / sqrtTwoPi;  // b'(s_c) = e^{-|x|/2}/√(2π)
+  const double mc = inflectionRatio(a);
+  const double bc = vc * mc;
+  if (beta <= bc) {
+    const double sl = sc - mc;  // s_c - b_c/b'(s_c)
+    const BlackTerms tl = sl > 0.0 ? normalisedBlackTerms(x, sl) : BlackTerms{-HUGE_VAL, 0.0, true};
+    const double vl = std::exp(tl.exponent) / sqrtTwoPi;
+    const double bl = vl * tl.ratio;
+    if (!(beta < bl)) {
+      // s(β) on [b_l, b_c] with s'' = 0 at the inflection point.
+      const double lo = sl > 0.0 ? sl : 0.0;
+      const RationalCubic f = fitRationalCubic(bl, bc, lo, sc, 1.0 / vl, 1.0 / vc, 0.0, false);
+      return {Branch::middle, f((beta - bl) / (bc - bl), (bc - beta) / (bc - bl)), lo, sc};
+    }
+    // f(s) = 2π|x|/(3√3)·Φ(z)³, z = -|x|/(√3 s), is b(s)·(1 + O(s²)) as s → 0:
+    // f(β) on [0, b_l] with f(0) = 0, f'(0) = 1, f''(0) = 0.
+    const double z = -a / (sqrtThree * sl);
+    const double density = std::exp(-0.5 * z * z) / sqrtTwoPi;
+    const double cdf = 0.5 * erfcx(-z / std::numbers::sqrt2) * sqrtTwoPi * density;
+    const double scale = 2.0 * std::numbers::pi * a / (3.0 * sqrtThree);
+    const double dfds = 2.0 * std::numbers::pi * a * a / (3.0 * sl * sl) * cdf * cdf * density;
+    const RationalCubic f = fitRationalCubic(0.0, bl, 0.0, scale * cdf * cdf * cdf, 1.0, dfds / vl, 0.0, true);
+    const double p = std::cbrt(f(beta / bl, (bl - beta) / bl) / scale);
+    const double s = p > 0.0 && p < 0.5 ? -a / (sqrtThree * inverseNormalCdfGuess(p)) : 0.5 * sl;
+    return {Branch::lower, s, 0.0, sl};
+  }
+  const double su = sc + sqrtTwoPi - mc;  // s_c + (e^{x/2} - b_c)/b'(s_c)
+  const BlackTerms tu = normalisedBlackTerms(x, su);
+  const double vu = std::exp(tu.exponent) / sqrtTwoPi;
+  const double cu = tu.below ? upper - vu * tu.ratio : vu * tu.ratio;  // e^{x/2} - b_u
+  const double bu = upper - cu;
+  if (beta <= bu) {
+    // s(β) on [b_c, b_u] with s'' = 0 at the inflection point.
+    const RationalCubic f = fitRationalCubic(bc, bu, sc, su, 1.0 / vc, 1.0 / vu, 0.0, true);
+    return {Branch::middle, f((beta - bc) / (bu - bc), (bu - beta) / (bu - bc)), sc, su};
+  }
+  // f(s) = Φ(-s/2) is (e^{x/2} - β)/2 to first order at the bound: f(β) on
+  // [b_u, e^{x/2}] with f' = -1/2 and f'' = 0 at the bound.
+  const double w = su / (2.0 * std::numbers::sqrt2);
+  const double density = std::exp(-w * w) / sqrtTwoPi;  // φ(s_u/2)
+  const double fu = 0.5 * erfcx(w) * sqrtTwoPi * density;
+  const double dfu = -0.5 * density / vu;
+  const RationalCubic f = fitRationalCubic(bu, upper, fu, 0.0, dfu, -0.5, 0.0, false);
+  const double fb = f((beta - bu) / cu, (upper - beta) / cu);
+  const double s = fb > 0.0 && fb < 0.5 ? -2.0 * inverseNormalCdfGuess(fb) : 2.0 * su;
+  return {Branch::upper, s, su, std::numeric_limits<double>::infinity()};
 }
 
 }  // namespace
@@ -85,23 +238,94 @@ double normalisedImpliedVol(double x, double beta) {
   if (beta == 0.0) {
     return 0.0;
   }
-  const double sc = std::sqrt(-2.0 * x);
-  // At s = √(2|x|), h + t = 0: b = e^{x/2}/2 - e^{-x/2}·Φ(-s); only compared, so one Φ is enough.
-  const double atInflection = 0.5 * upper - std::exp(-0.5 * x) * normalCdf(-sc);
-  if (beta < atInflection || (sc > 0.0 && !(atInflection > 0.0))) {
-    // Left of the root: ln b ≈ -x²/(2s²) overstates b for small s.
-    const double logBeta = std::log(beta);
-    const double guess = std::min(std::fabs(x) / std::sqrt(-2.0 * logBeta), sc);
-    return householder(x, logBeta, guess, 0.0, sc, false);
+  if (!(-x <= largestMoneyness)) {
+    return bracketedImpliedVol(x, beta, upper);
   }
-  // At x = 0, e^{x/2} - b = 2Φ(-s/2) exactly; elsewhere a start near the root.
-  const double rest = upper - beta;
-  const double guess = std::max(sc, -2.0 * std::numbers::sqrt2 * boost::math::erfc_inv(2.0 - rest / upper, quietPolicy()));
-  if (beta < 0.5 * upper) {
-    // ln(e^{x/2} - b) would lose the digits of a small b: stay on ln b.
-    return householder(x, std::log(beta), guess, sc, std::numeric_limits<double>::infinity(), false);
+  Start start = startOf(x, beta, upper);
+  double s = start.s;
+  double lo = start.lo;
+  double hi = start.hi;
+  if (!(s > lo && s < hi)) {
+    s = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * lo;
   }
-  return householder(x, std::log(rest), guess, sc, std::numeric_limits<double>::infinity(), true);
+  const double logBeta = start.branch == Branch::lower ? std::log(beta) : 0.0;
+  const double logRest = start.branch == Branch::upper ? std::log(upper - beta) : 0.0;
+  for (int step = 1; step <= maxSafeguardedSteps; ++step) {
+    const BlackTerms t = normalisedBlackTerms(x, s);
+    double q2 = 0.0;
+    double q3 = 0.0;
+    vegaRatios(x, s, q2, q3);
+    // The Newton step nu and g''/g', g'''/g' of the branch's objective g.
+    double nu = 0.0;
+    double r2 = 0.0;
+    double r3 = 0.0;
+    bool rootAbove = false;
+    bool sixthOrder = false;
+    double middleDelta = 0.0;
+    if (start.branch == Branch::lower) {
+      // g = 1/ln b - 1/ln β; L = ln b, v = L' = b'/b.
+      double logB = 0.0;
+      double v = 0.0;
+      if (t.below) {
+        logB = t.exponent - logSqrtTwoPi + std::log(t.ratio);
+        v = 1.0 / t.ratio;
+      } else {
+        const double vega = std::exp(t.exponent) / sqrtTwoPi;
+        const double b = upper - vega * t.ratio;
+        logB = std::log(b);
+        v = vega / b;
+      }
+      rootAbove = logB < logBeta;
+      nu = logB * (logBeta - logB) / (logBeta * v);
+      const double l2 = q2 - v;                           // L''/L'
+      const double l3 = q3 - 3.0 * v * q2 + 2.0 * v * v;  // L'''/L'
+      r2 = l2 - 2.0 * v / logB;
+      r3 = l3 - 6.0 * l2 * v / logB + 6.0 * v * v / (logB * logB);
+    } else if (start.branch == Branch::middle) {
+      // g = b - β.
+      const double vega = std::exp(t.exponent) / sqrtTwoPi;
+      const double b = t.below ? vega * t.ratio : upper - vega * t.ratio;
+      rootAbove = b < beta;
+      nu = (beta - b) / vega;
+      r2 = q2;
+      r3 = q3;
+      sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta);
+    } else {
+      // g = ln(e^{x/2} - β) - ln c, c = e^{x/2} - b; w = g' = b'/c.
+      double logC = 0.0;
+      double w = 0.0;
+      if (!t.below) {
+        logC = t.exponent - logSqrtTwoPi + std::log(t.ratio);
+        w = 1.0 / t.ratio;
+      } else {
+        const double vega = std::exp(t.exponent) / sqrtTwoPi;
+        const double c = upper - vega * t.ratio;
+        logC = std::log(c);
+        w = vega / c;
+      }
+      rootAbove = logC > logRest;
+      nu = (logC - logRest) / w;
+      r2 = q2 + w;
+      r3 = q3 + 3.0 * w * q2 + 2.0 * w * w;
+    }
+    if (nu == 0.0) {
+      return s;
+    }
+    (rootAbove ? lo : hi) = s;
+    double next = s + (sixthOrder ? middleDelta : householderStep(nu, r2, r3));
+    // A step out of the bracket halves it instead, and says nothing about convergence.
+    bool bisected = false;
+    if (!(next >= lo && next <= hi)) {
+      next = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * s;
+      bisected = true;
+    }
+    const double change = bisected ? hi - lo : std::fabs(next - s);
+    s = next;
+    if (change <= (bisected ? stepTolerance : (sixthOrder ? sixthOrderStepEnough : stepEnough)) * s) {
+      return s;
+    }
+  }
+  return bracketedImpliedVol(x, beta, upper);
 }
 
 BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, double maturity, bool isCall,
@@ -111,7 +335,9 @@ BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, dou
   b.discount = std::exp(-rate * maturity);
   const double sign = isCall ? 1.0 : -1.0;
   // An in-the-money option is its intrinsic value plus the out-of-the-money one.
-  const bool inTheMoney = sign * std::log(b.forward / strike) > 0.0;
+  // sign·ln(F/K) > 0 without the logarithm.
+  const double ratio = b.forward / strike;
+  const bool inTheMoney = isCall ? ratio > 1.0 : ratio < 1.0;
   b.lower = inTheMoney ? sign * (spot * std::exp(-dividend * maturity) - strike * b.discount) : 0.0;
   b.upper = isCall ? spot * std::exp(-dividend * maturity) : strike * b.discount;
   return b;

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include "Analytic/Erfcx.h"
 #include "Analytic/ImpliedVolatility.h"
 #include "Analytic/NormalisedBlack.h"
 #include "QuantLibAnalytic.h"
@@ -106,6 +108,101 @@ TEST(ImpliedVolatility, AtTheMoneyIsTheErrorFunction) {
     const double beta = std::erf(s / (2.0 * std::sqrt(2.0)));
     EXPECT_NEAR(normalisedBlack(0.0, s).value, beta, 1e-15 * beta) << s;
     EXPECT_NEAR(normalisedImpliedVol(0.0, beta), s, 4e-15 * s) << s;
+  }
+}
+
+// Our erfcx against e^{z²}·erfc(z) in long double, z² split exactly so the
+// reference's exponential carries no rounding of the square.
+TEST(ImpliedVolatility, ErfcxAgainstLongDouble) {
+  EXPECT_NEAR(erfcx(0.0), 1.0, DBL_EPSILON);
+  EXPECT_EQ(erfcx(INFINITY), 0.0);
+  double worst = 0.0;
+  for (int i = 0; i <= 20000; ++i) {
+    const double z = i < 10000 ? 4.0 * i / 10000 : 4.0 + 96.0 * (i - 10000) / 10000;
+    const long double hi = static_cast<long double>(z) * z;
+    const long double lo = std::fmal(z, z, -hi);
+    const long double reference = std::erfc(static_cast<long double>(z)) * std::exp(hi) * (1.0L + lo);
+    worst = std::max(worst, static_cast<double>(std::fabs((erfcx(z) - reference) / reference)));
+  }
+  EXPECT_LT(worst, 3.0 * DBL_EPSILON) << worst / DBL_EPSILON << " ulps";
+}
+
+// The normalised Black price in long double straight from Φ, and its
+// complement to the bound (a sum of positive terms), for x ≤ 0.
+long double blackLongDouble(long double x, long double s, bool complement) {
+  const long double h = x / s;
+  const long double t = s / 2;
+  const long double r = std::sqrt(2.0L);
+  const long double down = std::exp(-x / 2) * std::erfc(-(h - t) / r) / 2;
+  if (complement) {
+    return std::exp(x / 2) * std::erfc((h + t) / r) / 2 + down;
+  }
+  return std::exp(x / 2) * std::erfc(-(h + t) / r) / 2 - down;
+}
+
+// The start's branch points, the inflection point s_c = √(2|x|) and where its
+// tangent meets 0 and the bound, and either side of them: prices from
+// long-double Black where it keeps its digits, the volatility within 1e-14
+// plus what one rounding of the price moves it.
+TEST(ImpliedVolatility, RoundTripAroundTheBranchPoints) {
+  int checked = 0;
+  for (double x : {-1e-10, -1e-4, -0.01, -0.3, -1.0, -3.0, -6.9, -20.0}) {
+    const double sc = std::sqrt(-2.0 * x);
+    const double bc = normalisedBlack(x, sc).value;
+    const double vc = std::exp(logNormalisedVega(x, sc));
+    for (double point : {sc - bc / vc, sc, sc + (std::exp(0.5 * x) - bc) / vc}) {
+      for (double offset : {-1e-2, -1e-6, -1e-12, 0.0, 1e-12, 1e-6, 1e-2}) {
+        const double s = point * (1.0 + offset);
+        if (!(s > 0.0)) {
+          continue;
+        }
+        const long double up = std::exp(x / 2.0L) * std::erfc(-(x / s + s / 2.0L) / std::sqrt(2.0L)) / 2;
+        const long double exact = blackLongDouble(x, s, false);
+        if (!(exact > 1e-300L) || up > 1e3L * exact) {
+          continue;  // long double has lost its digits to the cancellation
+        }
+        const double beta = static_cast<double>(exact);
+        const double vega = std::exp(logNormalisedVega(x, s));
+        const double tolerance = 1e-14 * s + 2.0 * DBL_EPSILON * beta / vega;
+        EXPECT_NEAR(normalisedImpliedVol(x, beta), s, tolerance) << x << " " << s;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// Prices up to one part in 1e15 below the bound: the volatility gives back
+// what is left to the bound, e^{x/2} - β (exact here), to 1e-13, in long double.
+TEST(ImpliedVolatility, NearTheUpperBound) {
+  for (double x : {0.0, -1e-6, -0.5, -3.0}) {
+    const double bound = std::exp(0.5 * x);
+    for (int k = 1; k <= 15; ++k) {
+      const double beta = bound * (1.0 - std::pow(10.0, -k));
+      const double rest = bound - beta;
+      const double s = normalisedImpliedVol(x, beta);
+      ASSERT_TRUE(std::isfinite(s) && s > 0.0) << x << " " << k;
+      const long double back = blackLongDouble(x, s, true);
+      EXPECT_NEAR(static_cast<double>(back / rest), 1.0, 1e-13) << x << " " << k << " " << s;
+      EXPECT_NEAR(normalisedBlackComplement(x, s) / rest, 1.0, 1e-13) << x << " " << k;
+    }
+  }
+}
+
+// Prices down to 1e-300 of √(FK) in the lower wing and at moneyness near 0:
+// ln b of the volatility gives back ln β to 1e-14, and never a silent 0.
+TEST(ImpliedVolatility, SmallPricesAndSmallMoneyness) {
+  for (double x : {0.0, -1.1e-16, -1e-12, -1e-3, -0.7, -2.0, -6.9}) {
+    for (int k = 3; k <= 300; k += 9) {
+      const double beta = std::pow(10.0, -k);
+      if (!(beta < std::exp(0.5 * x))) {
+        continue;
+      }
+      const double s = normalisedImpliedVol(x, beta);
+      ASSERT_TRUE(s > 0.0 && std::isfinite(s)) << x << " " << k;
+      EXPECT_NEAR(normalisedBlack(x, s).logValue, std::log(beta), 1e-14 * std::fabs(std::log(beta)) + 1e-15)
+          << x << " " << k << " " << s;
+    }
   }
 }
 
