@@ -183,6 +183,35 @@ TEST(PreciseReferencePrices, PublishedCasesAndDeskSweep) {
   checkEstimates(outcomes);
 }
 
+// Where v0 is far above θ and κT large the variance falls to θ early and
+// lives there: the variance grid's peak at 0 follows the variance's mean over
+// the option's life, and these calls reach the accuracy within the estimate on
+// grids of at most 64 and 48 variance intervals (with the peak as wide as v0's
+// they needed 128 x 384 x 64 and 64 x 192 x 64).
+TEST(PreciseReferencePrices, VarianceFarAboveThetaOnCoarseGrids) {
+  struct CoarseCase {
+    ReferenceCase reference;
+    std::int32_t mostVarianceIntervals;
+  };
+  const std::vector<CoarseCase> cases = {
+      {{{"5-year call kappa T 25, v0 >> theta", {100, 0.02, 0, 5, 5, 0.02, 0.5, -0.6, 0.3}, Contract::call},
+        fromQuantLib},
+       64},
+      {{{"T 7 theta 0.01 v0 0.09", {100, 0.02, 0.01, 7, 0.3, 0.01, 0.2, -0.5, 0.09}, Contract::call}, fromQuantLib},
+       48},
+  };
+  for (const CoarseCase& c : cases) {
+    const PricingCase& p = c.reference.pricing;
+    const double tolerance = 1e-5 * p.model.spot;
+    const OwnedProduct product = productOf(p);
+    const LadderReport report = priceToTolerance(product.get(), paramsOf(p.model), tolerance, StopQuery{}, workLimit);
+    const double error = std::fabs(report.result.price - referenceOf(c.reference));
+    EXPECT_LE(error, tolerance) << p.name;
+    EXPECT_GE(report.result.error, error) << p.name;
+    EXPECT_LE(report.result.grid.varianceIntervals, c.mostVarianceIntervals) << p.name;
+  }
+}
+
 TEST(PreciseReferencePrices, QuantLibReproducesThePublishedValues) {
   EXPECT_NEAR(hestonAnalytic(publishedCases[0].pricing.model, 100, false), 16.070154917028834, 1e-8);
   EXPECT_NEAR(hestonAnalytic(publishedCases[1].pricing.model, 100, false), 5.785155450, 2e-8);
