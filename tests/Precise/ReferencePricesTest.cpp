@@ -183,12 +183,13 @@ TEST(PreciseReferencePrices, PublishedCasesAndDeskSweep) {
   checkEstimates(outcomes);
 }
 
-// Where v0 is far above θ and κT large the variance falls to θ early and
-// lives there: the variance grid's peak at 0 follows the variance's mean over
-// the option's life, and these calls reach the accuracy within the estimate on
-// grids of at most 64 and 48 variance intervals (with the peak as wide as v0's
-// they needed 128 x 384 x 64 and 64 x 192 x 64).
-TEST(PreciseReferencePrices, VarianceFarAboveThetaOnCoarseGrids) {
+// The variance grid's peak at 0 follows the variance's mean over the option's
+// life (v0 far above θ with κT large: the variance falls to θ early and lives
+// there) and narrows where 2κθ < σ² (the variance often nears 0): these calls
+// and this put reach the accuracy within their estimates on grids of at most
+// 64 or 48 variance intervals. With the peak as wide as v0's peak they needed
+// 128 x 384 x 64, 64 x 192 x 64, 96 x 288 x 48 and 96 x 288 x 48.
+TEST(PreciseReferencePrices, HardRegimesOnModestGrids) {
   struct CoarseCase {
     ReferenceCase reference;
     std::int32_t mostVarianceIntervals;
@@ -199,6 +200,8 @@ TEST(PreciseReferencePrices, VarianceFarAboveThetaOnCoarseGrids) {
        64},
       {{{"T 7 theta 0.01 v0 0.09", {100, 0.02, 0.01, 7, 0.3, 0.01, 0.2, -0.5, 0.09}, Contract::call}, fromQuantLib},
        48},
+      {{{"3-year put sigma 1.2", {100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, Contract::put}, fromQuantLib}, 64},
+      {{{"10-year call", {100, 0.03, 0.01, 10, 1, 0.05, 0.5, -0.6, 0.05}, Contract::call}, fromQuantLib}, 64},
   };
   for (const CoarseCase& c : cases) {
     const PricingCase& p = c.reference.pricing;
