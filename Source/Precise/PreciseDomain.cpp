@@ -31,6 +31,13 @@ double typicalVariance(const HestonParams& params, double maturity) {
   return std::max({params.v0, params.theta, mean, 1e-4}) + varianceSpread(params, maturity);
 }
 
+// The variance's mean over the option's life, (1/T)∫E[v_t]dt.
+double lifeMeanVariance(const HestonParams& params, double maturity) {
+  const double kT = params.kappa * maturity;
+  const double share = kT < 1e-8 ? 1.0 - 0.5 * kT : -std::expm1(-kT) / kT;
+  return params.theta + (params.v0 - params.theta) * share;
+}
+
 KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, const GridUnit& unit,
                         const DomainShape& shape, double x0, double xK, bool withStrike, bool& strikeOnNode) {
   const double T = product.maturity;
@@ -81,11 +88,31 @@ PreciseDomain preciseDomain(const Product& product, const HestonParams& params, 
   const double top = shape.topScale * varianceTop(params, product.maturity);
   const double v0 = params.v0;
   // Near v = 0 and v0 the solution bends most; the peaks' width follows the
-  // variances the model lives at, not the far top.
-  const double vWidth = shape.variancePeakShare * std::min(top, 5.0 * std::max({v0, params.theta, 1e-3}));
+  // variances the model lives at, not the far top. Where v0 is far above θ and
+  // κT large the variance spends most of the life near θ, and the peak at 0
+  // narrows with the life's mean variance: its geometric mean with the higher
+  // of v0 and θ (the mean alone slowed the cases that stop on coarse rungs,
+  // measured on the desk sweep). Where 2κθ < σ² the variance often nears 0
+  // and the space error gathers there (a 10-year call's on 6 steps a unit fell
+  // fivefold with the peak at 0 half as wide): that peak narrows as
+  // (2κθ/σ²)^(0.3·(1 - exp(-κT))), the variance's law taking the stationary
+  // shape, whose Gamma shape is 2κθ/σ², as κT grows (without that factor a
+  // 0.1-year call stopped with an estimate 36 times its error). Powers 0.25 to
+  // 0.4 (measured without that factor) kept every sweep case within its
+  // accuracy and estimate; 0.5 let the 5-year σ 1 call stop 1.4e-3 from its
+  // price with an estimate of 5e-4.
+  const double high = std::max({v0, params.theta, 1e-3});
+  const double lifeMean = std::max(lifeMeanVariance(params, product.maturity), 1e-3);
+  const double sigma2 = params.sigma * params.sigma;
+  const double feller = sigma2 > 0.0 ? 2.0 * params.kappa * params.theta / sigma2 : 1.0;
+  const double settled = -std::expm1(-params.kappa * product.maturity);
+  const double fellerShare = feller < 1.0 ? std::pow(feller, 0.3 * settled) : 1.0;
+  const double zeroWidth =
+      fellerShare * shape.variancePeakShare * std::min(top, 5.0 * std::sqrt(lifeMean * high));
+  const double v0Width = shape.variancePeakShare * std::min(top, 5.0 * high);
   std::vector<GridPeak> variancePeaks;
   if (shape.peaks) {
-    variancePeaks = {{0.0, vWidth}, {v0, vWidth}};
+    variancePeaks = {{0.0, zeroWidth}, {v0, v0Width}};
   }
   KeyedGridMap variance(0.0, top, variancePeaks, shape.background, {v0}, unit.varianceIntervals);
 

@@ -33,7 +33,10 @@ struct GridUnit {
 // How the grids are placed; the tests vary it to show what each part is for.
 struct DomainShape {
   // Width of the variance grid's peaks at 0 and v0, as a share of the
-  // variances the model lives at (5·max(v0, θ), at most the range).
+  // variances the model lives at (at most the range): 5·max(v0, θ) at v0, and
+  // at 0 five times the geometric mean of max(v0, θ) and the variance's mean
+  // over the option's life, times (2κθ/σ²)^(0.3·(1 - exp(-κT))) where
+  // 2κθ/σ² is below 1.
   double variancePeakShare = 0.1;
   // Width of the log-spot grid's peaks, as a share of the spot's standard
   // deviation at maturity.

@@ -183,6 +183,38 @@ TEST(PreciseReferencePrices, PublishedCasesAndDeskSweep) {
   checkEstimates(outcomes);
 }
 
+// The variance grid's peak at 0 follows the variance's mean over the option's
+// life (v0 far above θ with κT large: the variance falls to θ early and lives
+// there) and narrows where 2κθ < σ² (the variance often nears 0): these calls
+// and this put reach the accuracy within their estimates on grids of at most
+// 64 or 48 variance intervals. With the peak as wide as v0's peak they needed
+// 128 x 384 x 64, 64 x 192 x 64, 96 x 288 x 48 and 96 x 288 x 48.
+TEST(PreciseReferencePrices, HardRegimesOnModestGrids) {
+  struct CoarseCase {
+    ReferenceCase reference;
+    std::int32_t mostVarianceIntervals;
+  };
+  const std::vector<CoarseCase> cases = {
+      {{{"5-year call kappa T 25, v0 >> theta", {100, 0.02, 0, 5, 5, 0.02, 0.5, -0.6, 0.3}, Contract::call},
+        fromQuantLib},
+       64},
+      {{{"T 7 theta 0.01 v0 0.09", {100, 0.02, 0.01, 7, 0.3, 0.01, 0.2, -0.5, 0.09}, Contract::call}, fromQuantLib},
+       48},
+      {{{"3-year put sigma 1.2", {100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, Contract::put}, fromQuantLib}, 64},
+      {{{"10-year call", {100, 0.03, 0.01, 10, 1, 0.05, 0.5, -0.6, 0.05}, Contract::call}, fromQuantLib}, 64},
+  };
+  for (const CoarseCase& c : cases) {
+    const PricingCase& p = c.reference.pricing;
+    const double tolerance = 1e-5 * p.model.spot;
+    const OwnedProduct product = productOf(p);
+    const LadderReport report = priceToTolerance(product.get(), paramsOf(p.model), tolerance, StopQuery{}, workLimit);
+    const double error = std::fabs(report.result.price - referenceOf(c.reference));
+    EXPECT_LE(error, tolerance) << p.name;
+    EXPECT_GE(report.result.error, error) << p.name;
+    EXPECT_LE(report.result.grid.varianceIntervals, c.mostVarianceIntervals) << p.name;
+  }
+}
+
 TEST(PreciseReferencePrices, QuantLibReproducesThePublishedValues) {
   EXPECT_NEAR(hestonAnalytic(publishedCases[0].pricing.model, 100, false), 16.070154917028834, 1e-8);
   EXPECT_NEAR(hestonAnalytic(publishedCases[1].pricing.model, 100, false), 5.785155450, 2e-8);
