@@ -1,5 +1,6 @@
 #include "Calibration/SurfaceSlice.h"
 
+#include "Analytic/ComplexFunctions.h"
 #include "Analytic/NormalisedBlack.h"
 #include "Calibration/HestonCfGradient.h"
 
@@ -36,7 +37,7 @@ SurfaceSlice::Panel SurfaceSlice::makePanel(double lo, double hi, const HestonNu
     const double jacobian = length_ / ((1.0 - t) * (1.0 - t));
     const HestonCfGradient g = hestonCfGradient(cf, u);
     const double a = u * u + 0.25;
-    const double black = std::exp(-0.5 * variance_ * a);
+    const double black = expDecay(-0.5 * variance_ * a);
     Node n{u, kw * jacobian, gw * jacobian, kw, (g.psi - black) / a, {}};
     for (int k = 0; k < 5; ++k) {
       n.slope[k] = (g.psi * g.dLnPsi[k] + 0.5 * a * varianceSlope[k] * black) / a;
@@ -53,8 +54,9 @@ SurfaceSlice::StrikeSums SurfaceSlice::sums(const Panel& panel, double x) const 
   double values[panelNodes];
   for (int i = 0; i < panelNodes; ++i) {
     const Node& n = panel.nodes[i];
-    const double c = std::cos(n.u * x);
-    const double sn = std::sin(n.u * x);
+    const Complex phase = unitPhase(n.u * x);
+    const double c = phase.real();
+    const double sn = phase.imag();
     const double f = c * n.price.real() - sn * n.price.imag();
     values[i] = f;
     s.price += n.kronrodWeight * f;
