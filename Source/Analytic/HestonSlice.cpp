@@ -73,13 +73,13 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
   const double black = expDecay(-0.5 * variance_ * a);
   const Complex excess = cf.psi - black;
   const Complex half(0.5, u);         // 1/2 + iu
-  const Complex halfConj(0.5, -u);    // 1/2 - iu
+  const double overA = 1.0 / a;  // one division for the five values
   Node n{u, kronrodWeight, gaussWeight, jacobian, {}, {}, {}, {}, {}};
-  n.price = excess / a;
-  n.slope = divide(excess, halfConj);  // ∂/∂x of e^{(iu+1/2)x}, over a
+  n.price = excess * overA;
+  n.slope = excess * half * overA;  // ∂/∂x of e^{(iu+1/2)x}, over a: 1/(1/2 - iu) = (1/2 + iu)/a
   n.curvature = n.slope * half;
-  n.variance = (cf.psi * cf.D + 0.5 * a * varianceByV0_ * black) / a;
-  n.time = (cf.psi * cf.dLnPsiDT + 0.5 * a * varianceByT_ * black) / a;
+  n.variance = cf.psi * cf.D * overA + 0.5 * varianceByV0_ * black;
+  n.time = cf.psi * cf.dLnPsiDT * overA + 0.5 * varianceByT_ * black;
   return n;
 }
 
