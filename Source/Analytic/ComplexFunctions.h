@@ -60,13 +60,18 @@ inline std::complex<double> unitPhase(double x) {
 inline std::complex<double> exponential(std::complex<double> z) { return expDecay(z.real()) * unitPhase(z.imag()); }
 
 // The principal square root of z with Re z > 0 (no cancellation there), from
-// |z|² without hypot's cost; scaled only where |z|² would overflow (u beyond
-// 1e77 in the characteristic function).
+// |z|² without hypot's cost; scaled only where |z|² would overflow or lose
+// digits below the normal range (u beyond 1e77, or κ below 1e-150, in the
+// characteristic function).
 inline std::complex<double> rootRightHalf(std::complex<double> z) {
   double scale = 1.0;
-  if (!(z.real() * z.real() + z.imag() * z.imag() < 1e300)) {
+  const double norm = z.real() * z.real() + z.imag() * z.imag();
+  if (!(norm < 1e300)) {
     z *= 1e-200;
     scale = 1e100;
+  } else if (norm < 1e-300) {
+    z *= 1e200;
+    scale = 1e-100;
   }
   const double r = std::sqrt(z.real() * z.real() + z.imag() * z.imag());
   const double t = std::sqrt(0.5 * (r + z.real()));
