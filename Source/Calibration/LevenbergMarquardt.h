@@ -20,10 +20,10 @@ struct LeastSquaresSettings {
   double gradientTolerance = 1e-14;  // ‖Jᵀr‖∞ ≤ tol·max(½‖r‖², tiny)
   // An accepted step that lowers ½‖r‖² by less, relatively, ends the fit. Near
   // a minimum with residuals left the steps shrink by a constant factor: when
-  // one gains 1e-12 the numbers are within about 1e-7 of the minimum (the DAX
-  // fit: 19 iterations instead of the 29 that 1e-15, the rounding of the
-  // cost, took). A fit whose residuals vanish gains far more at every step
-  // and stops by stepTolerance.
+  // one gains 1e-12 the numbers are within about 1e-7 of the minimum (on the
+  // DAX surface the ten further iterations that 1e-15, the cost's rounding,
+  // took moved κ by 2e-7). A fit whose residuals vanish gains far more at
+  // every step and stops by stepTolerance.
   double costTolerance = 1e-12;
 };
 
