@@ -19,7 +19,7 @@ std::complex<double> log1pOver(std::complex<double> z) {
   if (z == std::complex<double>(0.0, 0.0)) {
     return 1.0;
   }
-  if (std::abs(z) > 0.5) {
+  if (std::norm(z) > 0.25) {
     return divide(logarithm(1.0 + z), z);
   }
   // |1 + z|² - 1 = a(2 + a) + b², exact enough for small |z|.

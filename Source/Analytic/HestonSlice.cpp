@@ -70,16 +70,16 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
   gaussWeight *= jacobian;
   const HestonCfValue cf = hestonCf(cf_, u);
   const double a = u * u + 0.25;
-  const double black = std::exp(-0.5 * variance_ * a);
+  const double black = expDecay(-0.5 * variance_ * a);
   const Complex excess = cf.psi - black;
   const Complex half(0.5, u);         // 1/2 + iu
-  const Complex halfConj(0.5, -u);    // 1/2 - iu
+  const double overA = 1.0 / a;  // one division for the five values
   Node n{u, kronrodWeight, gaussWeight, jacobian, {}, {}, {}, {}, {}};
-  n.price = excess / a;
-  n.slope = divide(excess, halfConj);  // ∂/∂x of e^{(iu+1/2)x}, over a
+  n.price = excess * overA;
+  n.slope = excess * half * overA;  // ∂/∂x of e^{(iu+1/2)x}, over a: 1/(1/2 - iu) = (1/2 + iu)/a
   n.curvature = n.slope * half;
-  n.variance = (cf.psi * cf.D + 0.5 * a * varianceByV0_ * black) / a;
-  n.time = (cf.psi * cf.dLnPsiDT + 0.5 * a * varianceByT_ * black) / a;
+  n.variance = cf.psi * cf.D * overA + 0.5 * varianceByV0_ * black;
+  n.time = cf.psi * cf.dLnPsiDT * overA + 0.5 * varianceByT_ * black;
   return n;
 }
 
@@ -105,8 +105,9 @@ HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
   double values[panelNodes];
   for (int i = 0; i < panelNodes; ++i) {
     const Node& n = panel.nodes[i];
-    const double c = std::cos(n.u * x);
-    const double sn = std::sin(n.u * x);
+    const Complex phase = unitPhase(n.u * x);
+    const double c = phase.real();
+    const double sn = phase.imag();
     const double f = c * n.price.real() - sn * n.price.imag();
     values[i] = f * n.jacobian;
     s.kronrod[0] += n.kronrodWeight * f;

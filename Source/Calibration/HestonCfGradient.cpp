@@ -55,11 +55,11 @@ HestonCfGradient hestonCfGradient(const HestonCfModel& m, double u) {
   const Dual one{1.0, 0.0, 0.0};
 
   const Dual radicand = xi * xi + C(a) * s2;
-  const C dv = std::sqrt(radicand.v);
+  const C dv = rootRightHalf(radicand.v);  // its real part is positive (HestonCharacteristic.cpp)
   const Dual d = apply(radicand, dv, divide(0.5, dv));
   const Dual inv = one / (xi + d);
   const Dual dT = C(T) * d;
-  const C ev = std::exp(-dT.v);
+  const C ev = exponential(-dT.v);
   const C oneMinusEv = std::norm(dT.v) < 0.25 ? -expm1(-dT.v) : 1.0 - ev;
   const Dual e = apply(dT, ev, -ev);
   const Dual oneMinusE = apply(dT, oneMinusEv, ev);
@@ -75,7 +75,7 @@ HestonCfGradient hestonCfGradient(const HestonCfModel& m, double u) {
   const C byXi = kt * A.x + m.v0 * D.x;
   const C byS2 = kt * A.s + m.v0 * D.s;
   HestonCfGradient out;
-  out.psi = std::exp(kt * A.v + m.v0 * D.v);
+  out.psi = exponential(kt * A.v + m.v0 * D.v);
   out.dLnPsi[0] = m.theta * A.v + byXi;                                  // κ
   out.dLnPsi[1] = m.kappa * A.v;                                         // θ
   out.dLnPsi[2] = -m.rho * half * byXi + 2.0 * m.sigma * byS2;           // σ

@@ -38,7 +38,11 @@ LeastSquaresOutcome levenbergMarquardt(LeastSquaresProblem& problem, const Eigen
       return out;
     }
     for (Eigen::Index k = 0; k < n; ++k) scale[k] = std::max({scale[k], J.col(k).norm(), 1e-300});
-    if (lambda < 0.0) lambda = 1e-3 * scale.squaredNorm() / static_cast<double>(n);
+    // The first damping: the mean squared column norm. A thousandth of it (the
+    // usual choice) let the first steps overshoot and be refused, or lose a
+    // start altogether; over the DAX surface from six starts and a noiseless
+    // surface from three, 1 to 10 times it took the fewest iterations.
+    if (lambda < 0.0) lambda = scale.squaredNorm() / static_cast<double>(n);
     augmented.topRows(m) = J;
     augmented.bottomRows(n).setZero();
     augmented.bottomRows(n).diagonal() = std::sqrt(lambda) * scale;

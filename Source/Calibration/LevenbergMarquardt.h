@@ -18,7 +18,13 @@ struct LeastSquaresSettings {
   int maxIterations = 200;
   double stepTolerance = 1e-10;      // ‖δ‖ ≤ tol·(‖y‖ + tol)
   double gradientTolerance = 1e-14;  // ‖Jᵀr‖∞ ≤ tol·max(½‖r‖², tiny)
-  double costTolerance = 1e-15;      // an accepted step that lowers ½‖r‖² by less, relatively
+  // An accepted step that lowers ½‖r‖² by less, relatively, ends the fit. Near
+  // a minimum with residuals left the steps shrink by a constant factor: when
+  // one gains 1e-12 the numbers are within about 1e-7 of the minimum (on the
+  // DAX surface the ten further iterations that 1e-15, the cost's rounding,
+  // took moved κ by 2e-7). A fit whose residuals vanish gains far more at
+  // every step and stops by stepTolerance.
+  double costTolerance = 1e-12;
 };
 
 struct LeastSquaresOutcome {

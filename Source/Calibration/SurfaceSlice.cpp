@@ -1,5 +1,6 @@
 #include "Calibration/SurfaceSlice.h"
 
+#include "Analytic/ComplexFunctions.h"
 #include "Analytic/NormalisedBlack.h"
 #include "Calibration/HestonCfGradient.h"
 
@@ -36,10 +37,11 @@ SurfaceSlice::Panel SurfaceSlice::makePanel(double lo, double hi, const HestonNu
     const double jacobian = length_ / ((1.0 - t) * (1.0 - t));
     const HestonCfGradient g = hestonCfGradient(cf, u);
     const double a = u * u + 0.25;
-    const double black = std::exp(-0.5 * variance_ * a);
-    Node n{u, kw * jacobian, gw * jacobian, kw, (g.psi - black) / a, {}};
+    const double black = expDecay(-0.5 * variance_ * a);
+    const double overA = 1.0 / a;
+    Node n{u, kw * jacobian, gw * jacobian, kw, jacobian, (g.psi - black) * overA, {}};
     for (int k = 0; k < 5; ++k) {
-      n.slope[k] = (g.psi * g.dLnPsi[k] + 0.5 * a * varianceSlope[k] * black) / a;
+      n.slope[k] = g.psi * g.dLnPsi[k] * overA + 0.5 * varianceSlope[k] * black;
     }
     return n;
   };
@@ -48,31 +50,29 @@ SurfaceSlice::Panel SurfaceSlice::makePanel(double lo, double hi, const HestonNu
 }
 
 SurfaceSlice::StrikeSums SurfaceSlice::sums(const Panel& panel, double x) const {
-  StrikeSums s{0.0, 0.0, {}};
-  double gauss = 0.0;
-  double values[panelNodes];
+  double price = 0.0, gauss = 0.0, absolute = 0.0;
+  double slope[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+  double values[panelNodes];  // the integrand in t
   for (int i = 0; i < panelNodes; ++i) {
     const Node& n = panel.nodes[i];
-    const double c = std::cos(n.u * x);
-    const double sn = std::sin(n.u * x);
+    const Complex phase = unitPhase(n.u * x);
+    const double c = phase.real();
+    const double sn = phase.imag();
     const double f = c * n.price.real() - sn * n.price.imag();
-    values[i] = f;
-    s.price += n.kronrodWeight * f;
+    values[i] = f * n.jacobian;
+    price += n.kronrodWeight * f;
     gauss += n.gaussWeight * f;
-    for (int k = 0; k < 5; ++k) s.slope[k] += n.kronrodWeight * (c * n.slope[k].real() - sn * n.slope[k].imag());
+    absolute += n.kronrodWeight * std::fabs(f);
+    for (int k = 0; k < 5; ++k) slope[k] += n.kronrodWeight * (c * n.slope[k].real() - sn * n.slope[k].imag());
   }
   // QUADPACK's estimate in t: |K - G| scaled by the integrand's spread about its mean.
-  const double mean = s.price / (panel.hi - panel.lo);
+  const double mean = price / (panel.hi - panel.lo);
   double spread = 0.0;
-  for (int i = 0; i < panelNodes; ++i) {
-    const Node& n = panel.nodes[i];
-    spread += n.weightOverJacobian * std::fabs(values[i] * n.kronrodWeight / n.weightOverJacobian - mean);
-  }
-  double error = std::fabs(s.price - gauss);
+  for (int i = 0; i < panelNodes; ++i) spread += panel.nodes[i].weightOverJacobian * std::fabs(values[i] - mean);
+  double error = std::fabs(price - gauss);
   if (spread > 0.0 && error > 0.0) error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
-  double absolute = 0.0;
-  for (int i = 0; i < panelNodes; ++i) absolute += panel.nodes[i].kronrodWeight * std::fabs(values[i]);
-  s.error = std::max(error, 50.0 * std::numeric_limits<double>::epsilon() * absolute);
+  StrikeSums s{price, std::max(error, 50.0 * std::numeric_limits<double>::epsilon() * absolute), {}};
+  for (int k = 0; k < 5; ++k) s.slope[k] = slope[k];
   return s;
 }
 

@@ -43,7 +43,7 @@ class SurfaceSlice {
  private:
   static constexpr int panelNodes = kronrodPanelNodes;
   struct Node {
-    double u, kronrodWeight, gaussWeight, weightOverJacobian;
+    double u, kronrodWeight, gaussWeight, weightOverJacobian, jacobian;  // jacobian: du/dt
     std::complex<double> price;                   // (ψ - ψ_BS)/a
     std::array<std::complex<double>, 5> slope;    // its derivatives
   };
