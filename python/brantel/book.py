@@ -106,8 +106,16 @@ def dask_client(options):
     from distributed import Client, LocalCluster
     if options.scheduler:
         # Dask's connect timeout (distributed.comm.timeouts.connect, 30 s) applies.
-        with Client(options.scheduler) as client:
-            yield client
+        # A lost scheduler is the book's own message; the client's tracebacks of
+        # its reconnection would bury it.
+        client_log = logging.getLogger("distributed.client")
+        level = client_log.level
+        client_log.setLevel(logging.CRITICAL)
+        try:
+            with Client(options.scheduler) as client:
+                yield client
+        finally:
+            client_log.setLevel(level)
         return
     # Dask's nanny starts workers with MALLOC_TRIM_THRESHOLD_ set, which makes the
     # C library hand every large block back to the system as soon as it is freed;

@@ -268,13 +268,16 @@ class ClusterPool:
         """The chunk's figures, or what to do with it. A finished chunk whose worker
         died before its result was fetched is run again, so a future's state is not
         read, only waited for."""
+        from distributed.comm.core import CommClosedError
         from distributed.scheduler import KilledWorker
         from distributed.utils import CancelledError
         try:
             return handle.result()
         except KilledWorker:
             return "killed"
-        except CancelledError:
+        except (CancelledError, CommClosedError, ConnectionError):
+            # The scheduler went while the result was being fetched: it comes
+            # back (the chunk is sent again) or the book ends for the cluster.
             self.reconnected()
             return "resend"
         except ImportError as e:
