@@ -138,12 +138,13 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   e.values = now;
   e.error = std::fabs(now.price - earlier.price) + share * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
-  if (!orderMayExceedTwo && slowest > schemeOrder) {
-    // Orders above 2 may come from a space error below second order and a time
-    // error of the other sign (the 5-year σ 1 call: 2.15, 2.20, 2.28, 2.33): order 2
-    // then over-corrects and the observed order's extrapolation lies nearer.
-    // Where the orders settle to 2 from above, order 2 is the better one; the
-    // extrapolation whose estimate is the smaller is kept (its greeks stay at order 2).
+  if (!orderMayExceedTwo && previousOrder > schemeOrder && e.order > previousOrder) {
+    // Orders above 2 that rise come from a space error below second order
+    // cancelling a time error of the other sign (the 5-year σ 1 call: 2.15,
+    // 2.20, 2.28, 2.33): order 2 then over-corrects and the observed order's
+    // extrapolation lies nearer. (Orders that fall to 2 from above come from
+    // higher-order terms, which order 2 removes.) The extrapolation whose
+    // estimate is the smaller is kept; the greeks stay at order 2.
     const double ratio = ratioOf(before, last);
     const double fitted = extrapolate(before.values.price, last.values.price, ratio, e.order);
     const double fittedEarlier =
