@@ -86,7 +86,7 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c) {
   return 0.5 * (lo + hi);
 }
 
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo) {
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo, bool fitRisingOrders) {
   LadderEstimate e;
   const std::size_t n = rungs.size();
   e.error = std::numeric_limits<double>::infinity();
@@ -138,7 +138,7 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   e.values = now;
   e.error = std::fabs(now.price - earlier.price) + share * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
-  if (!orderMayExceedTwo && previousOrder > schemeOrder && e.order > previousOrder) {
+  if (fitRisingOrders && !orderMayExceedTwo && previousOrder > schemeOrder && e.order > previousOrder) {
     // Orders above 2 that rise come from a space error below second order
     // cancelling a time error of the other sign (the 5-year σ 1 call: 2.15,
     // 2.20, 2.28, 2.33): order 2 then over-corrects and the observed order's

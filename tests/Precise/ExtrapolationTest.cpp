@@ -56,7 +56,7 @@ TEST(PreciseExtrapolation, SecondOrderRungsAreExtrapolated) {
 // extrapolation is nearer and its estimate covers it.
 TEST(PreciseExtrapolation, RisingOrdersAboveTwoAreFitted) {
   const std::vector<Rung> rungs = rungsOf({4, 6, 8, 12}, 10.0, 0.3, 1.5, -3.0, 2.0);
-  const LadderEstimate e = estimateFromRungs(rungs);
+  const LadderEstimate e = estimateFromRungs(rungs, false, true);
   ASSERT_TRUE(e.trusted);
   ASSERT_TRUE(e.extrapolated);
   const double fine = rungs[3].values.price;
