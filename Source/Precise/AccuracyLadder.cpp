@@ -95,6 +95,10 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   // 0.04, at 1e-3), where plain ones reach the work limit and say so.
   const bool smoothed = varianceWithoutDiffusion(params) && kindOf(product) != ProductKind::american &&
                         gridVarianceDiffusionFits(params, domain.variance.grid(ladder[0]));
+  // The fitted-order price where the orders above 2 rise was measured on
+  // vanillas; the barrier and touch products' rungs keep order 2 (a no-touch's
+  // price moved 8e-5 further from its reference with it).
+  const bool fitRisingOrders = kindOf(product) == ProductKind::vanilla && !varianceWithoutDiffusion(params);
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
@@ -123,7 +127,8 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
       return report;
     }
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed);
+    report.estimate =
+        estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed, fitRisingOrders);
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;

@@ -18,6 +18,11 @@ constexpr double lowestOrder = 1.3;
 constexpr double firmOrder = 1.6;
 constexpr double highestOrder = 3.2;
 constexpr double highestObserved = 8.0;
+// The share of the gap between the fitted-order and the order-2 extrapolations
+// added to the fitted one's estimate: measured on the desk sweep's rungs, 0.1
+// left the 5-year σ 1 call 1.3e-3 off at x6 for an estimate of 9.6e-4, 0.2 stopped
+// it at x8 with a margin of 1.4; 0.3 stops it at x12 with a margin of 3.2.
+constexpr double fittedGapShare = 0.3;
 
 double spacing(const Rung& r) { return 1.0 / static_cast<double>(r.multiple); }
 
@@ -81,7 +86,7 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c) {
   return 0.5 * (lo + hi);
 }
 
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo) {
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo, bool fitRisingOrders) {
   LadderEstimate e;
   const std::size_t n = rungs.size();
   e.error = std::numeric_limits<double>::infinity();
@@ -133,6 +138,24 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   e.values = now;
   e.error = std::fabs(now.price - earlier.price) + share * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
+  if (fitRisingOrders && !orderMayExceedTwo && previousOrder > schemeOrder && e.order > previousOrder) {
+    // Orders above 2 that rise come from a space error below second order
+    // cancelling a time error of the other sign (the 5-year σ 1 call: 2.15,
+    // 2.20, 2.28, 2.33): order 2 then over-corrects and the observed order's
+    // extrapolation lies nearer. (Orders that fall to 2 from above come from
+    // higher-order terms, which order 2 removes.) The extrapolation whose
+    // estimate is the smaller is kept; the greeks stay at order 2.
+    const double ratio = ratioOf(before, last);
+    const double fitted = extrapolate(before.values.price, last.values.price, ratio, e.order);
+    const double fittedEarlier =
+        extrapolate(first.values.price, before.values.price, ratioOf(first, before), previousOrder);
+    const double fittedError =
+        std::fabs(fitted - fittedEarlier) + fittedGapShare * std::fabs(fitted - now.price);
+    if (fittedError < e.error) {
+      e.values.price = fitted;
+      e.error = fittedError;
+    }
+  }
   if (orderMayExceedTwo) {
     // The truth lies near the span from the finest price to the extrapolation
     // (measured on ten such cases, rungs x6 to x32: at -0.3 to 1.2 of the

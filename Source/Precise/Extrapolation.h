@@ -33,7 +33,11 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // extrapolated from the last two rungs with order 2, and the error is
 // estimated by the extrapolation's change from the rung before plus a fiftieth
 // of the correction (0.5·(2 − p) of it where an order p is below 1.6).
-// Otherwise the finest price
+// With fitRisingOrders (measured on vanillas with variance diffusion), where
+// both orders exceed 2 and the later is the higher, the price may instead
+// be extrapolated with the observed orders, its estimate the change from the
+// rung before plus 0.3 of its gap to the order-2 price; the smaller estimate
+// is kept. Otherwise the finest price
 // stands and the estimate is twice the largest of the last three plain
 // differences (one of them may be small where the error changes sign). Fewer
 // than four rungs are not trusted.
@@ -43,6 +47,7 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // may over-correct: the midpoint of the finest price and the extrapolation is
 // taken, with the whole correction as the estimate; there the orders must lie
 // in 1.6 to 8.
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false,
+                                 bool fitRisingOrders = false);
 
 }  // namespace Tarvik

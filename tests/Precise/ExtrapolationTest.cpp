@@ -50,6 +50,23 @@ TEST(PreciseExtrapolation, SecondOrderRungsAreExtrapolated) {
   EXPECT_NEAR(e.values.gamma, 2.0 * e.values.price, 1e-12);
 }
 
+// A space term below second order against a larger time term of the other
+// sign: the observed orders exceed 2 and rise (2.11, 2.14), order 2 over-corrects
+// (error 2.4e-3) and its estimate (2.0e-3) falls short; the observed orders'
+// extrapolation is nearer and its estimate covers it.
+TEST(PreciseExtrapolation, RisingOrdersAboveTwoAreFitted) {
+  const std::vector<Rung> rungs = rungsOf({4, 6, 8, 12}, 10.0, 0.3, 1.5, -3.0, 2.0);
+  const LadderEstimate e = estimateFromRungs(rungs, false, true);
+  ASSERT_TRUE(e.trusted);
+  ASSERT_TRUE(e.extrapolated);
+  const double fine = rungs[3].values.price;
+  const double orderTwo = fine + (fine - rungs[2].values.price) / (1.5 * 1.5 - 1.0);
+  const double trueError = std::fabs(e.values.price - 10.0);
+  EXPECT_LT(trueError, 0.5 * std::fabs(orderTwo - 10.0));
+  EXPECT_GE(e.error, trueError);
+  EXPECT_LE(e.error, 20.0 * trueError);
+}
+
 // The band of orders taken as the scheme's own: 1.3 to 3.2, or 1.6 to 8 where
 // the orders may exceed 2; outside it the finest price stands.
 TEST(PreciseExtrapolation, OrdersInTheBandAreExtrapolated) {

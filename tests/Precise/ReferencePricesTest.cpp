@@ -188,7 +188,10 @@ TEST(PreciseReferencePrices, PublishedCasesAndDeskSweep) {
 // there) and narrows where 2κθ < σ² (the variance often nears 0): these calls
 // and this put reach the accuracy within their estimates on grids of at most
 // 64 or 48 variance intervals. With the peak as wide as v0's peak they needed
-// 128 x 384 x 64, 64 x 192 x 64, 96 x 288 x 48 and 96 x 288 x 48.
+// 128 x 384 x 64, 64 x 192 x 64, 96 x 288 x 48 and 96 x 288 x 48. The 5-year
+// σ 1 call's rungs show orders above 2 that rise (a space error below second
+// order cancelling a time error of the other sign): with the order-2
+// extrapolation alone, which over-corrects there, it needed 64 x 192 x 32.
 TEST(PreciseReferencePrices, HardRegimesOnModestGrids) {
   struct CoarseCase {
     ReferenceCase reference;
@@ -202,6 +205,9 @@ TEST(PreciseReferencePrices, HardRegimesOnModestGrids) {
        48},
       {{{"3-year put sigma 1.2", {100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, Contract::put}, fromQuantLib}, 64},
       {{{"10-year call", {100, 0.03, 0.01, 10, 1, 0.05, 0.5, -0.6, 0.05}, Contract::call}, fromQuantLib}, 64},
+      {{{"5-year call sigma 1, rho -0.8", {100, 0.03, 0, 5, 1.5, 0.06, 1.0, -0.8, 0.06}, Contract::call},
+        fromQuantLib},
+       48},
   };
   for (const CoarseCase& c : cases) {
     const PricingCase& p = c.reference.pricing;
