@@ -64,7 +64,8 @@ HestonSlice::HestonSlice(const HestonParams& model, double maturity, double tole
 
 HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double gaussWeight) {
   ++evaluations_;
-  const double u = logMap_ ? -length_ * std::log1p(-t) : length_ * t / (1.0 - t);
+  // 1 - t is exact from t = 1/2 on, where the plain logarithm costs less than log1p.
+  const double u = logMap_ ? -length_ * (t < 0.5 ? std::log1p(-t) : std::log(1.0 - t)) : length_ * t / (1.0 - t);
   const double jacobian = logMap_ ? length_ / (1.0 - t) : length_ / ((1.0 - t) * (1.0 - t));
   kronrodWeight *= jacobian;
   gaussWeight *= jacobian;
