@@ -56,8 +56,14 @@ inline std::complex<double> unitPhase(double x) {
 }
 
 // e^z as e^{Re z}·e^{i·Im z}: the library's exp checks for infinite and NaN
-// parts first, which costs as much as the sine and cosine.
-inline std::complex<double> exponential(std::complex<double> z) { return expDecay(z.real()) * unitPhase(z.imag()); }
+// parts first, which costs as much as the sine and cosine. 0 below e^{-708}
+// without the phase (the Fourier tails' last nodes).
+inline std::complex<double> exponential(std::complex<double> z) {
+  if (z.real() < -708.0) {
+    return 0.0;
+  }
+  return std::exp(z.real()) * unitPhase(z.imag());
+}
 
 // The principal square root of z with Re z > 0 (no cancellation there), from
 // |z|² without hypot's cost; scaled only where |z|² would overflow or lose

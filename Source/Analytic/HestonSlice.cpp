@@ -64,8 +64,9 @@ HestonSlice::HestonSlice(const HestonParams& model, double maturity, double tole
 
 HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double gaussWeight) {
   ++evaluations_;
-  const double u = length_ * t / (1.0 - t);
-  const double jacobian = length_ / ((1.0 - t) * (1.0 - t));
+  // 1 - t is exact from t = 1/2 on, where the plain logarithm costs less than log1p.
+  const double u = logMap_ ? -length_ * (t < 0.5 ? std::log1p(-t) : std::log(1.0 - t)) : length_ * t / (1.0 - t);
+  const double jacobian = logMap_ ? length_ / (1.0 - t) : length_ / ((1.0 - t) * (1.0 - t));
   kronrodWeight *= jacobian;
   gaussWeight *= jacobian;
   const HestonCfValue cf = hestonCf(cf_, u);
@@ -84,17 +85,37 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
 }
 
 HestonSlice::Panel HestonSlice::makePanel(double lo, double hi) {
-  Panel p{lo, hi, {}};
-  placeKronrodNodes(p.nodes, lo, hi, [this](double t, double kw, double gw) { return makeNode(t, kw, gw); });
+  Panel p{lo, hi, ruleNodes_, {}};
+  auto make = [this](double t, double kw, double gw) { return makeNode(t, kw, gw); };
+  if (ruleNodes_ == kronrodSmallPanelNodes) {
+    placeKronrodNodesOf<kronrodSmallPanelNodes>(p.nodes.data(), lo, hi, make);
+  } else {
+    placeKronrodNodesOf<kronrodPanelNodes>(p.nodes.data(), lo, hi, make);
+  }
   return p;
 }
 
-// One panel over all of t: u = L·t/(1 - t) puts half the nodes below L = 8/√w,
-// where the Black-Scholes part lives, and the rest on the model's tail.
-// (Measured against L of 4, 6, 10, and against 15 to 51 points and two
-// starting panels: the fewest evaluations at 1e-10 to 1e-13.)
+// Two maps of t in [0, 1) to u. Where the model's tail e^{-αu} (ln ψ ~ -αu,
+// α = √(1 - ρ²)(v0 + κθT)/σ) is steep against L = 6/√w, u = -L·ln(1 - t):
+// the tail becomes (1 - t)^{αL - 1}, a low power for the Gauss rules while
+// αL ≥ 6, and every node lies where the integrand lives. One 20/41 panel then
+// holds the error below 1e-11 on the usual cases (a 30/61 panel for finer
+// targets). A flatter tail (σ large, |ρ| near 1) would be a singularity at
+// t = 1 there: u = L·t/(1 - t) with L = 8/√w and 30/61 panels, which half the
+// nodes below L, where the Black-Scholes part lives, and the rest on the tail.
+// (Measured against L of 4, 6, 8, 10 for each map and 31 to 61 points.)
 void HestonSlice::chooseRange() {
-  length_ = 8.0 / std::sqrt(variance_);
+  const HestonParams& m = model_;
+  const double decay = std::sqrt(std::max(0.0, 1.0 - m.rho * m.rho)) * (m.v0 + m.kappa * m.theta * maturity_);
+  const double logLength = 6.0 / std::sqrt(variance_);
+  logMap_ = decay * logLength >= 6.0 * m.sigma;  // αL ≥ 6, σ = 0 included
+  if (logMap_) {
+    length_ = logLength;
+    ruleNodes_ = tolerance_ >= 1e-11 ? kronrodSmallPanelNodes : kronrodPanelNodes;
+  } else {
+    length_ = 8.0 / std::sqrt(variance_);
+    ruleNodes_ = kronrodPanelNodes;
+  }
   panels_.push_back(makePanel(0.0, 1.0));
 }
 
@@ -103,7 +124,7 @@ HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
   double gauss = 0.0;
   double absolute = 0.0;
   double values[panelNodes];
-  for (int i = 0; i < panelNodes; ++i) {
+  for (int i = 0; i < panel.count; ++i) {
     const Node& n = panel.nodes[i];
     const Complex phase = unitPhase(n.u * x);
     const double c = phase.real();
@@ -121,7 +142,7 @@ HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
   // QUADPACK's estimate: |K - G| scaled by the integrand's spread about its mean.
   const double mean = s.kronrod[0] / (panel.hi - panel.lo);
   double spread = 0.0;
-  for (int i = 0; i < panelNodes; ++i) {
+  for (int i = 0; i < panel.count; ++i) {
     spread += panel.nodes[i].kronrodWeight / panel.nodes[i].jacobian * std::fabs(values[i] - mean);
   }
   double error = std::fabs(s.kronrod[0] - gauss);

@@ -26,8 +26,9 @@ struct HestonAnalyticPrice {
 // w = θT + (v0 - θ)(1 - e^{-κT})/κ (a control variate priced in closed form):
 //   V_otm = DF·√(FK)·[b(-|x|, √w) - (1/π)∫ Re(e^{iux}(ψ(u - i/2) - e^{-w(u²+1/4)/2}))/(u²+1/4) du],
 // x = ln(F/K). The greeks are integrals of the same nodes with other weights.
-// Quadrature: adaptive Gauss-Kronrod (30/61 points) in t on [0, 1] with
-// u = L·t/(1 - t), L = 8/√w, bisecting the panel of the largest error; the error
+// Quadrature: adaptive Gauss-Kronrod in t on [0, 1], u = -L·ln(1 - t) where
+// the model's tail is steep (20/41 or 30/61 points by the tolerance), else
+// u = L·t/(1 - t) with 30/61 (chooseRange), bisecting the panel of the largest error; the error
 // of a panel is the difference of the two rules, scaled as QUADPACK does. The panels and their characteristic
 // function values stay with the object, so every later strike reuses them and
 // refines only where its own integrand needs it. Not for concurrent use by two
@@ -56,6 +57,7 @@ class HestonSlice {
   };
   struct Panel {
     double lo, hi;
+    int count;  // nodes used: the rule's
     std::array<Node, panelNodes> nodes;
   };
   struct PanelSums {
@@ -73,7 +75,9 @@ class HestonSlice {
   HestonCfModel cf_;
   double maturity_, tolerance_;
   double variance_;        // w, the control variate's total variance
-  double length_ = 1.0;    // L of the map u = L·t/(1 - t)
+  double length_ = 1.0;    // L of the map of t to u
+  bool logMap_ = false;    // u = -L·ln(1 - t), else u = L·t/(1 - t)
+  int ruleNodes_ = kronrodPanelNodes;  // the panels' rule: 41 or 61 points
   double varianceByV0_;    // ∂w/∂v0
   double varianceByT_;     // ∂w/∂T
   std::vector<Panel> panels_;

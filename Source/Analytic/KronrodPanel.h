@@ -5,24 +5,30 @@
 
 namespace Tarvik {
 
-// The Gauss-Kronrod 30/61 rule of the Fourier integrals: one panel's 61
-// Kronrod nodes hold the 30 Gauss nodes, so the difference of the two sums is
-// the panel's error estimate at no extra evaluation.
+// The Gauss-Kronrod rules of the Fourier integrals: one panel's 2n + 1
+// Kronrod nodes hold the n Gauss nodes, so the difference of the two sums is
+// the panel's error estimate at no extra evaluation. 30/61 by default; the
+// single price also takes 20/41 (HestonSlice.h).
 constexpr int kronrodPanelNodes = 61;
+constexpr int kronrodSmallPanelNodes = 41;
 
 // Kronrod abscissae on [0, 1] (the non-negative half) with their weights, and
 // the Gauss weight of those that are Gauss nodes (0 for the others).
+template <int N>
 struct KronrodRule {
-  std::array<double, (kronrodPanelNodes + 1) / 2> abscissa{}, kronrod{}, gauss{};
+  std::array<double, (N + 1) / 2> abscissa{}, kronrod{}, gauss{};
 };
 
-const KronrodRule& kronrodRule();
+// Defined for N = 41 and 61.
+template <int N>
+const KronrodRule<N>& kronrodRule();
 
-// Places the rule's nodes on [lo, hi] in the order centre, then each abscissa's
-// left and right point: nodes[i] = make(point, Kronrod weight, Gauss weight).
-template <class Node, class Make>
-void placeKronrodNodes(std::array<Node, kronrodPanelNodes>& nodes, double lo, double hi, Make&& make) {
-  const KronrodRule& r = kronrodRule();
+// Places the N-point rule's nodes on [lo, hi] in the order centre, then each
+// abscissa's left and right point: nodes[i] = make(point, Kronrod weight,
+// Gauss weight) for i < N.
+template <int N, class Node, class Make>
+void placeKronrodNodesOf(Node* nodes, double lo, double hi, Make&& make) {
+  const KronrodRule<N>& r = kronrodRule<N>();
   const double centre = 0.5 * (lo + hi);
   const double halfWidth = 0.5 * (hi - lo);
   nodes[0] = make(centre, halfWidth * r.kronrod[0], halfWidth * r.gauss[0]);
@@ -32,6 +38,11 @@ void placeKronrodNodes(std::array<Node, kronrodPanelNodes>& nodes, double lo, do
     nodes[2 * i - 1] = make(centre - halfWidth * r.abscissa[i], kw, gw);
     nodes[2 * i] = make(centre + halfWidth * r.abscissa[i], kw, gw);
   }
+}
+
+template <class Node, class Make>
+void placeKronrodNodes(std::array<Node, kronrodPanelNodes>& nodes, double lo, double hi, Make&& make) {
+  placeKronrodNodesOf<kronrodPanelNodes>(nodes.data(), lo, hi, make);
 }
 
 }  // namespace Tarvik

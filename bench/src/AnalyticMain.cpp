@@ -287,7 +287,7 @@ std::string quadratureSection() {
     };
     const double upper = 60.0 / std::sqrt(w);
     std::vector<Row> rows = {
-        {"ours: adaptive Gauss-Kronrod 30/61 on u = L·t/(1-t) (price and four greeks)",
+        {"ours: adaptive Gauss-Kronrod 30/61 on u = -L·ln(1-t) where the tail is steep, else on u = L·t/(1-t) (price and four greeks)",
          [&](long& calls) {
            int e = 0;
            const double v = integralOf(1e-13, e);

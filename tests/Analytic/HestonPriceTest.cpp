@@ -108,6 +108,46 @@ TEST(HestonPrice, TableAgainstQuantLib) {
   }
 }
 
+// Coarser targets take one 20/41 panel on the usual cases (u = -L·ln(1 - t)):
+// the estimate still covers the true error against QuantLib's adaptive engine
+// (itself within about 1e-13) and Lewis's published prices, and meets the target.
+TEST(HestonPrice, CoarseTargetsKeepAnHonestEstimate) {
+  struct Reference {
+    const char* what;
+    HestonCase model;
+    double strike;
+    bool put;
+    double price;  // 0: QuantLib's adaptive Gauss-Lobatto
+  };
+  std::vector<Reference> references;
+  for (const TableCase& c : table()) {
+    HestonCase m = c.model;
+    m.maturity = quantLibTime(m.maturity);
+    references.push_back({c.what, m, c.strike, c.put, 0.0});
+  }
+  const HestonCase lewis{100.0, 0.01, 0.02, 1.0, 4.0, 0.25, 1.0, -0.5, 0.04};
+  references.push_back({"Lewis K 80", lewis, 80, false, 26.774758743998854221382195325726949201687074848341});
+  references.push_back({"Lewis K 120", lewis, 120, false, 9.024913483457835636553375454092357136489051667150});
+  const HestonCase trap{100.0, 0.025, 0.0, 10.0, 1.5768, 0.0398, 0.5751, -0.5711, 0.0175};
+  references.push_back({"little trap", trap, 100, false, 0.0});
+  for (double tolerance : {1e-10, 1e-11}) {
+    for (const Reference& r : references) {
+      const double reference = r.price > 0.0 ? r.price : quantLibHestonLobatto(r.model, r.strike, r.put);
+      const double referenceError = r.price > 0.0 ? 0.0 : 2e-13 * reference;
+      HestonSlice slice(paramsOf(r.model), r.model.maturity, tolerance);
+      const HestonAnalyticPrice p = slice.price(r.strike, r.put);
+      EXPECT_LE(std::fabs(p.price - reference), p.error + referenceError + 1e-14 * r.model.spot)
+          << r.what << " at " << tolerance;
+      EXPECT_LT(p.error, tolerance * reference + 1e-14 * r.model.spot) << r.what << " at " << tolerance;
+    }
+  }
+  for (const Reference& r : {references[0], references[references.size() - 2], references.back()}) {
+    HestonSlice slice(paramsOf(r.model), r.model.maturity, 1e-10);
+    slice.price(r.strike, r.put);
+    EXPECT_EQ(slice.evaluations(), 41) << r.what;
+  }
+}
+
 // Where QuantLib loses digits (its form divides by σ², its integration stops
 // short of a slow tail): 40-digit values from high_precision_reference.py.
 TEST(HestonPrice, HighPrecisionReferences) {
