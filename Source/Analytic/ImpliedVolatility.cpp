@@ -198,7 +198,10 @@ Start startOf(double x, double beta, double upper) {
     const double cdf = 0.5 * erfcx(-z / std::numbers::sqrt2) * sqrtTwoPi * density;
     const double scale = 2.0 * std::numbers::pi * a / (3.0 * sqrtThree);
     const double dfds = 2.0 * std::numbers::pi * a * a / (3.0 * sl * sl) * cdf * cdf * density;
-    const RationalCubic f = fitRationalCubic(0.0, bl, 0.0, scale * cdf * cdf * cdf, 1.0, dfds / vl, 0.0, true);
+    // f''(β) at b_l from f''/f' = z'·(2φ/Φ - z) - 2/s in s, less b''/b' = x²/s³ - s/4.
+    const double dz = -z / sl;
+    const double curvature = dfds / (vl * vl) * (dz * (2.0 * density / cdf - z) - 2.0 / sl - (a * a / (sl * sl * sl) - 0.25 * sl));
+    const RationalCubic f = fitRationalCubic(0.0, bl, 0.0, scale * cdf * cdf * cdf, 1.0, dfds / vl, curvature, false);
     const double p = std::cbrt(f(beta / bl, (bl - beta) / bl) / scale);
     const double s = p > 0.0 && p < 0.5 ? -a / (sqrtThree * inverseNormalCdfGuess(p)) : 0.5 * sl;
     return {Branch::lower, s, 0.0, sl};
@@ -227,8 +230,10 @@ Start startOf(double x, double beta, double upper) {
 
 }  // namespace
 
-double normalisedImpliedVol(double x, double beta) {
-  const double upper = std::exp(0.5 * x);
+namespace {
+
+// normalisedImpliedVol with the bound e^{x/2} given: a caller that has F/K takes it from a square root.
+double normalisedImpliedVol(double x, double beta, double upper) {
   if (!(beta >= 0.0)) {
     raiseError("the price is below the intrinsic value: no volatility gives it");
   }
@@ -328,18 +333,26 @@ double normalisedImpliedVol(double x, double beta) {
   return bracketedImpliedVol(x, beta, upper);
 }
 
+}  // namespace
+
+double normalisedImpliedVol(double x, double beta) { return normalisedImpliedVol(x, beta, std::exp(0.5 * x)); }
+
 BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, double maturity, bool isCall,
                                   double strike) {
   BlackPriceBounds b{};
-  b.forward = spot * std::exp((rate - dividend) * maturity);
   b.discount = std::exp(-rate * maturity);
+  const double prepaid = spot * std::exp(-dividend * maturity);  // S·e^{-qT}
+  // F = S·e^{-qT}/e^{-rT}: two exponentials for the three factors, unless the
+  // discount has lost its digits to underflow.
+  b.forward = b.discount >= std::numeric_limits<double>::min() ? prepaid / b.discount
+                                                                 : spot * std::exp((rate - dividend) * maturity);
   const double sign = isCall ? 1.0 : -1.0;
   // An in-the-money option is its intrinsic value plus the out-of-the-money one.
   // sign·ln(F/K) > 0 without the logarithm.
   const double ratio = b.forward / strike;
   const bool inTheMoney = isCall ? ratio > 1.0 : ratio < 1.0;
-  b.lower = inTheMoney ? sign * (spot * std::exp(-dividend * maturity) - strike * b.discount) : 0.0;
-  b.upper = isCall ? spot * std::exp(-dividend * maturity) : strike * b.discount;
+  b.lower = inTheMoney ? sign * (prepaid - strike * b.discount) : 0.0;
+  b.upper = isCall ? prepaid : strike * b.discount;
   return b;
 }
 
@@ -360,7 +373,9 @@ double impliedVolatility(double price, double spot, double rate, double dividend
   const BlackPriceBounds bounds = blackPriceBounds(spot, rate, dividend, maturity, isCall, strike);
   const double forward = bounds.forward;
   const double discount = bounds.discount;
-  const double x = std::log(forward / strike);
+  const double ratio = forward / strike;
+  const double x = std::log(ratio);
+  const double root = std::sqrt(ratio);  // √(FK)/K, and e^{-|x|/2} = √(F/K) or its reciprocal
   const double intrinsic = bounds.lower;
   const double bound = bounds.upper;
   if (price < intrinsic) {
@@ -370,8 +385,8 @@ double impliedVolatility(double price, double spot, double rate, double dividend
     raiseError(std::string("the price is at or above ") + (isCall ? "the discounted forward" : "the discounted strike") +
                ", the upper bound of a European " + (isCall ? "call" : "put") + ": no volatility gives it");
   }
-  const double beta = (price - intrinsic) / (discount * std::sqrt(forward * strike));
-  return normalisedImpliedVol(-std::fabs(x), beta) / std::sqrt(maturity);
+  const double beta = (price - intrinsic) / (discount * strike * root);
+  return normalisedImpliedVol(-std::fabs(x), beta, ratio < 1.0 ? root : 1.0 / root) / std::sqrt(maturity);
 }
 
 }  // namespace Tarvik
