@@ -118,18 +118,24 @@ constexpr double largestMoneyness = 1400.0;
 constexpr double stepEnough = 1e-5;
 constexpr int maxSafeguardedSteps = 8;
 
-// Around the inflection point the start is within about 1e-3, and the
+// Around the inflection point the start is within about 3e-3, and the
 // objective b - β has cheap higher derivatives: there a step solves its Taylor
 // polynomial of degree five (the error after it is about the sixth power of
-// the one before), so that one step is enough below this fraction of s.
+// the one before), so that one step is enough below this fraction of s; up to
+// the larger one where the series' last term, about what it leaves out, is
+// below an ulp of s (on a dense grid such steps end within the price's own
+// rounding; without that test, 1e4 ulps off near s_u).
 constexpr double sixthOrderStepEnough = 1e-3;
+constexpr double sixthOrderStepWithSmallTail = 5e-3;
+constexpr double smallTail = 2e-16;
 
 // δ with b(s + δ) = β to fifth order, by reversion of the series
 // b(s + δ) - b(s) = b'·(δ + a2·δ² + … + a5·δ⁵) in the Newton step nu, where
 // a_k = P_k/k! and P_k = b^(k)/b' are the complete Bell polynomials of the
 // derivatives of ln b' = -(x²/s² + s²/4)/2. False, and no δ, where the series
-// would not converge fast (|a2·nu| ≥ 0.1): the Householder step then.
-bool middleStep(double x, double s, double l1, double p3, double nu, double& delta) {
+// would not converge fast (|a2·nu| ≥ 0.1): the Householder step then. tail is
+// the size of the series' last term, b5·nu⁶.
+bool middleStep(double x, double s, double l1, double p3, double nu, double& delta, double& tail) {
   const double a2 = 0.5 * l1;
   if (!(std::fabs(a2 * nu) < 0.1)) {
     return false;
@@ -148,6 +154,8 @@ bool middleStep(double x, double s, double l1, double p3, double nu, double& del
   const double b4 = -5.0 * a2Squared * a2 + 5.0 * a2 * a3 - a4;
   const double b5 = 14.0 * a2Squared * a2Squared - 21.0 * a2Squared * a3 + 6.0 * a2 * a4 + 3.0 * a3 * a3 - a5;
   delta = nu * (1.0 + nu * (-a2 + nu * (b3 + nu * (b4 + nu * b5))));
+  const double nu2 = nu * nu;
+  tail = std::fabs(b5 * nu2 * nu2 * nu2);
   return true;
 }
 
@@ -250,7 +258,8 @@ double normalisedImpliedVol(double x, double beta, double upper) {
   double s = start.s;
   double lo = start.lo;
   double hi = start.hi;
-  if (!(s > lo && s < hi)) {
+  // A start at an end of the bracket (β at b_l, b_c or b_u) is the root there.
+  if (!(s >= lo && s <= hi && s > 0.0)) {
     s = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * lo;
   }
   const double logBeta = start.branch == Branch::lower ? std::log(beta) : 0.0;
@@ -267,6 +276,7 @@ double normalisedImpliedVol(double x, double beta, double upper) {
     bool rootAbove = false;
     bool sixthOrder = false;
     double middleDelta = 0.0;
+    double tail = 0.0;
     if (start.branch == Branch::lower) {
       // g = 1/ln b - 1/ln β; L = ln b, v = L' = b'/b.
       double logB = 0.0;
@@ -294,7 +304,7 @@ double normalisedImpliedVol(double x, double beta, double upper) {
       nu = (beta - b) / vega;
       r2 = q2;
       r3 = q3;
-      sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta);
+      sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta, tail);
     } else {
       // g = ln(e^{x/2} - β) - ln c, c = e^{x/2} - b; w = g' = b'/c.
       double logC = 0.0;
@@ -326,7 +336,8 @@ double normalisedImpliedVol(double x, double beta, double upper) {
     }
     const double change = bisected ? hi - lo : std::fabs(next - s);
     s = next;
-    if (change <= (bisected ? stepTolerance : (sixthOrder ? sixthOrderStepEnough : stepEnough)) * s) {
+    if (change <= (bisected ? stepTolerance : (sixthOrder ? sixthOrderStepEnough : stepEnough)) * s ||
+        (sixthOrder && !bisected && change <= sixthOrderStepWithSmallTail * s && tail <= smallTail * s)) {
       return s;
     }
   }
