@@ -118,18 +118,24 @@ constexpr double largestMoneyness = 1400.0;
 constexpr double stepEnough = 1e-5;
 constexpr int maxSafeguardedSteps = 8;
 
-// Around the inflection point the start is within about 1e-3, and the
+// Around the inflection point the start is within about 3e-3, and the
 // objective b - β has cheap higher derivatives: there a step solves its Taylor
 // polynomial of degree five (the error after it is about the sixth power of
-// the one before), so that one step is enough below this fraction of s.
+// the one before), so that one step is enough below this fraction of s; up to
+// the larger one where the series' last term, about what it leaves out, is
+// below an ulp of s (on a dense grid such steps end within the price's own
+// rounding; without that test, 1e4 ulps off near s_u).
 constexpr double sixthOrderStepEnough = 1e-3;
+constexpr double sixthOrderStepWithSmallTail = 5e-3;
+constexpr double smallTail = 2e-16;
 
 // δ with b(s + δ) = β to fifth order, by reversion of the series
 // b(s + δ) - b(s) = b'·(δ + a2·δ² + … + a5·δ⁵) in the Newton step nu, where
 // a_k = P_k/k! and P_k = b^(k)/b' are the complete Bell polynomials of the
 // derivatives of ln b' = -(x²/s² + s²/4)/2. False, and no δ, where the series
-// would not converge fast (|a2·nu| ≥ 0.1): the Householder step then.
-bool middleStep(double x, double s, double l1, double p3, double nu, double& delta) {
+// would not converge fast (|a2·nu| ≥ 0.1): the Householder step then. tail is
+// the size of the series' last term, b5·nu⁶.
+bool middleStep(double x, double s, double l1, double p3, double nu, double& delta, double& tail) {
   const double a2 = 0.5 * l1;
   if (!(std::fabs(a2 * nu) < 0.1)) {
     return false;
@@ -148,6 +154,8 @@ bool middleStep(double x, double s, double l1, double p3, double nu, double& del
   const double b4 = -5.0 * a2Squared * a2 + 5.0 * a2 * a3 - a4;
   const double b5 = 14.0 * a2Squared * a2Squared - 21.0 * a2Squared * a3 + 6.0 * a2 * a4 + 3.0 * a3 * a3 - a5;
   delta = nu * (1.0 + nu * (-a2 + nu * (b3 + nu * (b4 + nu * b5))));
+  const double nu2 = nu * nu;
+  tail = std::fabs(b5 * nu2 * nu2 * nu2);
   return true;
 }
 
@@ -198,7 +206,10 @@ Start startOf(double x, double beta, double upper) {
     const double cdf = 0.5 * erfcx(-z / std::numbers::sqrt2) * sqrtTwoPi * density;
     const double scale = 2.0 * std::numbers::pi * a / (3.0 * sqrtThree);
     const double dfds = 2.0 * std::numbers::pi * a * a / (3.0 * sl * sl) * cdf * cdf * density;
-    const RationalCubic f = fitRationalCubic(0.0, bl, 0.0, scale * cdf * cdf * cdf, 1.0, dfds / vl, 0.0, true);
+    // f''(β) at b_l from f''/f' = z'·(2φ/Φ - z) - 2/s in s, less b''/b' = x²/s³ - s/4.
+    const double dz = -z / sl;
+    const double curvature = dfds / (vl * vl) * (dz * (2.0 * density / cdf - z) - 2.0 / sl - (a * a / (sl * sl * sl) - 0.25 * sl));
+    const RationalCubic f = fitRationalCubic(0.0, bl, 0.0, scale * cdf * cdf * cdf, 1.0, dfds / vl, curvature, false);
     const double p = std::cbrt(f(beta / bl, (bl - beta) / bl) / scale);
     const double s = p > 0.0 && p < 0.5 ? -a / (sqrtThree * inverseNormalCdfGuess(p)) : 0.5 * sl;
     return {Branch::lower, s, 0.0, sl};
@@ -227,8 +238,10 @@ Start startOf(double x, double beta, double upper) {
 
 }  // namespace
 
-double normalisedImpliedVol(double x, double beta) {
-  const double upper = std::exp(0.5 * x);
+namespace {
+
+// normalisedImpliedVol with the bound e^{x/2} given: a caller that has F/K takes it from a square root.
+double normalisedImpliedVol(double x, double beta, double upper) {
   if (!(beta >= 0.0)) {
     raiseError("the price is below the intrinsic value: no volatility gives it");
   }
@@ -245,7 +258,8 @@ double normalisedImpliedVol(double x, double beta) {
   double s = start.s;
   double lo = start.lo;
   double hi = start.hi;
-  if (!(s > lo && s < hi)) {
+  // A start at an end of the bracket (β at b_l, b_c or b_u) is the root there.
+  if (!(s >= lo && s <= hi && s > 0.0)) {
     s = std::isfinite(hi) ? 0.5 * (lo + hi) : 2.0 * lo;
   }
   const double logBeta = start.branch == Branch::lower ? std::log(beta) : 0.0;
@@ -262,6 +276,7 @@ double normalisedImpliedVol(double x, double beta) {
     bool rootAbove = false;
     bool sixthOrder = false;
     double middleDelta = 0.0;
+    double tail = 0.0;
     if (start.branch == Branch::lower) {
       // g = 1/ln b - 1/ln β; L = ln b, v = L' = b'/b.
       double logB = 0.0;
@@ -289,7 +304,7 @@ double normalisedImpliedVol(double x, double beta) {
       nu = (beta - b) / vega;
       r2 = q2;
       r3 = q3;
-      sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta);
+      sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta, tail);
     } else {
       // g = ln(e^{x/2} - β) - ln c, c = e^{x/2} - b; w = g' = b'/c.
       double logC = 0.0;
@@ -321,25 +336,34 @@ double normalisedImpliedVol(double x, double beta) {
     }
     const double change = bisected ? hi - lo : std::fabs(next - s);
     s = next;
-    if (change <= (bisected ? stepTolerance : (sixthOrder ? sixthOrderStepEnough : stepEnough)) * s) {
+    if (change <= (bisected ? stepTolerance : (sixthOrder ? sixthOrderStepEnough : stepEnough)) * s ||
+        (sixthOrder && !bisected && change <= sixthOrderStepWithSmallTail * s && tail <= smallTail * s)) {
       return s;
     }
   }
   return bracketedImpliedVol(x, beta, upper);
 }
 
+}  // namespace
+
+double normalisedImpliedVol(double x, double beta) { return normalisedImpliedVol(x, beta, std::exp(0.5 * x)); }
+
 BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, double maturity, bool isCall,
                                   double strike) {
   BlackPriceBounds b{};
-  b.forward = spot * std::exp((rate - dividend) * maturity);
   b.discount = std::exp(-rate * maturity);
+  const double prepaid = spot * std::exp(-dividend * maturity);  // S·e^{-qT}
+  // F = S·e^{-qT}/e^{-rT}: two exponentials for the three factors, unless the
+  // discount has lost its digits to underflow.
+  b.forward = b.discount >= std::numeric_limits<double>::min() ? prepaid / b.discount
+                                                                 : spot * std::exp((rate - dividend) * maturity);
   const double sign = isCall ? 1.0 : -1.0;
   // An in-the-money option is its intrinsic value plus the out-of-the-money one.
   // sign·ln(F/K) > 0 without the logarithm.
   const double ratio = b.forward / strike;
   const bool inTheMoney = isCall ? ratio > 1.0 : ratio < 1.0;
-  b.lower = inTheMoney ? sign * (spot * std::exp(-dividend * maturity) - strike * b.discount) : 0.0;
-  b.upper = isCall ? spot * std::exp(-dividend * maturity) : strike * b.discount;
+  b.lower = inTheMoney ? sign * (prepaid - strike * b.discount) : 0.0;
+  b.upper = isCall ? prepaid : strike * b.discount;
   return b;
 }
 
@@ -360,7 +384,9 @@ double impliedVolatility(double price, double spot, double rate, double dividend
   const BlackPriceBounds bounds = blackPriceBounds(spot, rate, dividend, maturity, isCall, strike);
   const double forward = bounds.forward;
   const double discount = bounds.discount;
-  const double x = std::log(forward / strike);
+  const double ratio = forward / strike;
+  const double x = std::log(ratio);
+  const double root = std::sqrt(ratio);  // √(FK)/K, and e^{-|x|/2} = √(F/K) or its reciprocal
   const double intrinsic = bounds.lower;
   const double bound = bounds.upper;
   if (price < intrinsic) {
@@ -370,8 +396,8 @@ double impliedVolatility(double price, double spot, double rate, double dividend
     raiseError(std::string("the price is at or above ") + (isCall ? "the discounted forward" : "the discounted strike") +
                ", the upper bound of a European " + (isCall ? "call" : "put") + ": no volatility gives it");
   }
-  const double beta = (price - intrinsic) / (discount * std::sqrt(forward * strike));
-  return normalisedImpliedVol(-std::fabs(x), beta) / std::sqrt(maturity);
+  const double beta = (price - intrinsic) / (discount * strike * root);
+  return normalisedImpliedVol(-std::fabs(x), beta, ratio < 1.0 ? root : 1.0 / root) / std::sqrt(maturity);
 }
 
 }  // namespace Tarvik

@@ -3,10 +3,10 @@
 namespace Tarvik {
 
 // The normalised total volatility s = σ√T with normalisedBlack(x, s) = beta,
-// for x ≤ 0 and 0 ≤ beta < e^{x/2}: s = 0 for beta = 0. Third-order
-// Householder steps on ln b, or on ln(e^{x/2} - b) where b is above half its
-// bound and above the inflection point s = √(2|x|), inside a bracket, to a
-// step of a few ulps.
+// for x ≤ 0 and 0 ≤ beta < e^{x/2}: s = 0 for beta = 0. A rational-cubic start
+// in one of four branches around the inflection point s = √(2|x|), then one or
+// two steps inside the branch's bracket (series reversion in the middle,
+// third-order Householder steps in the wings), to full double precision.
 // Throws std::runtime_error for beta outside [0, e^{x/2}).
 double normalisedImpliedVol(double x, double beta);
 

@@ -172,6 +172,35 @@ TEST(ImpliedVolatility, RoundTripAroundTheBranchPoints) {
   EXPECT_GT(checked, 100);
 }
 
+// Densely across the two middle branches, from s_l to s_u, where one step of
+// fifth-degree series reversion from the rational cubic's start is taken as
+// enough when it moves s by up to 5e-3: prices from long-double Black, the
+// volatility within 1e-14 plus what one rounding of the price moves it.
+TEST(ImpliedVolatility, RoundTripAcrossTheMiddleBranches) {
+  int checked = 0;
+  for (int i = 0; i <= 60; ++i) {
+    const double x = -std::pow(10.0, -6.0 + 7.3 * i / 60);  // -1e-6 to -20
+    const double sc = std::sqrt(-2.0 * x);
+    const double bc = normalisedBlack(x, sc).value;
+    const double vc = std::exp(logNormalisedVega(x, sc));
+    const double sl = std::max(sc - bc / vc, 0.0);
+    const double su = sc + (std::exp(0.5 * x) - bc) / vc;
+    for (int j = 1; j < 200; ++j) {
+      const double s = sl + (su - sl) * j / 200;
+      const long double up = std::exp(x / 2.0L) * std::erfc(-(x / s + s / 2.0L) / std::sqrt(2.0L)) / 2;
+      const long double exact = blackLongDouble(x, s, false);
+      if (!(exact > 1e-300L) || up > 1e3L * exact) {
+        continue;  // long double has lost its digits to the cancellation
+      }
+      const double beta = static_cast<double>(exact);
+      const double vega = std::exp(logNormalisedVega(x, s));
+      EXPECT_NEAR(normalisedImpliedVol(x, beta), s, 1e-14 * s + 2.0 * DBL_EPSILON * beta / vega) << x << " " << s;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10000);
+}
+
 // Prices up to one part in 1e15 below the bound: the volatility gives back
 // what is left to the bound, e^{x/2} - β (exact here), to 1e-13, in long double.
 TEST(ImpliedVolatility, NearTheUpperBound) {
