@@ -240,6 +240,22 @@ Start startOf(double x, double beta, double upper) {
 
 namespace {
 
+struct LogAndSlope {
+  double log;
+  double slope;  // its derivative in s
+};
+
+// ln p and b'/p of the part p of the price that the terms give over the vega
+// (direct: p = vega·ratio) or of its complement to the bound, upper - vega·ratio.
+LogAndSlope logAndSlope(const BlackTerms& t, bool direct, double upper) {
+  if (direct) {
+    return {t.exponent - logSqrtTwoPi + std::log(t.ratio), 1.0 / t.ratio};
+  }
+  const double vega = std::exp(t.exponent) / sqrtTwoPi;
+  const double part = upper - vega * t.ratio;
+  return {std::log(part), vega / part};
+}
+
 // normalisedImpliedVol with the bound e^{x/2} given: a caller that has F/K takes it from a square root.
 double normalisedImpliedVol(double x, double beta, double upper) {
   if (!(beta >= 0.0)) {
@@ -279,17 +295,9 @@ double normalisedImpliedVol(double x, double beta, double upper) {
     double tail = 0.0;
     if (start.branch == Branch::lower) {
       // g = 1/ln b - 1/ln β; L = ln b, v = L' = b'/b.
-      double logB = 0.0;
-      double v = 0.0;
-      if (t.below) {
-        logB = t.exponent - logSqrtTwoPi + std::log(t.ratio);
-        v = 1.0 / t.ratio;
-      } else {
-        const double vega = std::exp(t.exponent) / sqrtTwoPi;
-        const double b = upper - vega * t.ratio;
-        logB = std::log(b);
-        v = vega / b;
-      }
+      const LogAndSlope part = logAndSlope(t, t.below, upper);
+      const double logB = part.log;
+      const double v = part.slope;
       rootAbove = logB < logBeta;
       nu = logB * (logBeta - logB) / (logBeta * v);
       const double l2 = q2 - v;                           // L''/L'
@@ -307,17 +315,9 @@ double normalisedImpliedVol(double x, double beta, double upper) {
       sixthOrder = middleStep(x, s, q2, q3, nu, middleDelta, tail);
     } else {
       // g = ln(e^{x/2} - β) - ln c, c = e^{x/2} - b; w = g' = b'/c.
-      double logC = 0.0;
-      double w = 0.0;
-      if (!t.below) {
-        logC = t.exponent - logSqrtTwoPi + std::log(t.ratio);
-        w = 1.0 / t.ratio;
-      } else {
-        const double vega = std::exp(t.exponent) / sqrtTwoPi;
-        const double c = upper - vega * t.ratio;
-        logC = std::log(c);
-        w = vega / c;
-      }
+      const LogAndSlope part = logAndSlope(t, !t.below, upper);
+      const double logC = part.log;
+      const double w = part.slope;
       rootAbove = logC > logRest;
       nu = (logC - logRest) / w;
       r2 = q2 + w;

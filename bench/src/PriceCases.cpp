@@ -7,8 +7,15 @@ namespace bench {
 
 namespace {
 
-// n grids from (t, x, v), each one √2 finer in every direction than the one before.
-std::vector<PeerGrid> family(double t, double x, double v, int n, bool refineTime = true) {
+BenchCase vanilla(const std::string& label, const HestonSet& m, bool isPut, double strike) {
+  return {label, Kind::vanilla, m, isPut, strike, 0, 0, 0};
+}
+
+}  // namespace
+
+PeerGrid peerGrid(int t, int x, int v) { return {x, v, t}; }
+
+std::vector<PeerGrid> peerFamily(double t, double x, double v, int n, bool refineTime) {
   std::vector<PeerGrid> grids;
   for (int k = 0; k < n; ++k) {
     const double f = std::pow(std::sqrt(2.0), k);
@@ -17,14 +24,6 @@ std::vector<PeerGrid> family(double t, double x, double v, int n, bool refineTim
   }
   return grids;
 }
-
-BenchCase vanilla(const std::string& label, const HestonSet& m, bool isPut, double strike) {
-  return {label, Kind::vanilla, m, isPut, strike, 0, 0, 0};
-}
-
-}  // namespace
-
-PeerGrid peerGrid(int t, int x, int v) { return {x, v, t}; }
 
 std::vector<PriceCase> priceCases(bool quick) {
   // Maturities are whole numbers of days in Actual/360, so both pricers see the same T.
@@ -42,13 +41,13 @@ std::vector<PriceCase> priceCases(bool quick) {
 
   const int n = quick ? 5 : 7;
   // Vanilla grids: x = 4v = 4t, and the same with half the time steps.
-  const std::vector<std::vector<PeerGrid>> vanillaFamilies = {family(12.5, 50, 12.5, n), family(12.5, 100, 25, n - 2)};
+  const std::vector<std::vector<PeerGrid>> vanillaFamilies = {peerFamily(12.5, 50, 12.5, n), peerFamily(12.5, 100, 25, n - 2)};
   // The long-dated case needs many more spot and variance points than time steps.
   const std::vector<std::vector<PeerGrid>> longFamilies =
-      quick ? std::vector<std::vector<PeerGrid>>{family(25, 400, 200, 3, false)}
-            : std::vector<std::vector<PeerGrid>>{family(50, 200, 50, 4), family(25, 400, 200, 4, false)};
+      quick ? std::vector<std::vector<PeerGrid>>{peerFamily(25, 400, 200, 3, false)}
+            : std::vector<std::vector<PeerGrid>>{peerFamily(50, 200, 50, 4), peerFamily(25, 400, 200, 4, false)};
   // Barrier grids t = x = 2v up to the practical grid (400, 400, 200), its last in full mode.
-  const std::vector<std::vector<PeerGrid>> barrierFamilies = {family(50, 50, 25, quick ? 5 : 7)};
+  const std::vector<std::vector<PeerGrid>> barrierFamilies = {peerFamily(50, 50, 25, quick ? 5 : 7)};
 
   std::vector<PriceCase> cases;
   auto add = [&](PriceCase c) { cases.push_back(std::move(c)); };

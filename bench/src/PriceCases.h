@@ -35,6 +35,9 @@ struct PriceCase {
 // QuantLib's grid in its engines' argument order (tGrid, xGrid, vGrid).
 PeerGrid peerGrid(int t, int x, int v);
 
+// n grids from (t, x, v), each √2 finer in x and v than the one before, and in t too when asked.
+std::vector<PeerGrid> peerFamily(double t, double x, double v, int n, bool refineTime = true);
+
 std::vector<PriceCase> priceCases(bool quick);
 
 }  // namespace bench

@@ -1,21 +1,10 @@
 #include "SweepCases.h"
 
-#include <cmath>
+#include <utility>
 
 namespace bench {
 
 namespace {
-
-// n grids from (t, x, v), each √2 finer in x and v than the one before, and in t too when asked.
-std::vector<PeerGrid> family(double t, double x, double v, int n, bool refineTime) {
-  std::vector<PeerGrid> grids;
-  for (int k = 0; k < n; ++k) {
-    const double f = std::pow(std::sqrt(2.0), k);
-    grids.push_back(peerGrid(static_cast<int>(std::lround(refineTime ? t * f : t)),
-                             static_cast<int>(std::lround(x * f)), static_cast<int>(std::lround(v * f))));
-  }
-  return grids;
-}
 
 PriceCase vanilla(const char* label, const HestonSet& m, bool isPut, double strike,
                   std::vector<std::vector<PeerGrid>> families = {}) {
@@ -32,17 +21,17 @@ std::vector<PriceCase> sweepCases() {
   // {label, S, r, q, T, κ, θ, σ, ρ, v0}; maturities whole days in Actual/360.
   return {
       vanilla("ordinary 1-year call", {"", 100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04}, false, 100,
-              {family(12.5, 50, 12.5, 6, true), family(12.5, 100, 25, 5, true)}),
+              {peerFamily(12.5, 50, 12.5, 6, true), peerFamily(12.5, 100, 25, 5, true)}),
       vanilla("3-year put σ 1.2, 2κθ/σ² 0.06", {"", 100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, true, 100,
-              {family(25, 200, 100, 5, false), family(50, 200, 50, 4, true)}),
+              {peerFamily(25, 200, 100, 5, false), peerFamily(50, 200, 50, 4, true)}),
       vanilla("5-year call σ 1, ρ −0.8", {"", 100, 0.03, 0, 5, 1.5, 0.06, 1.0, -0.8, 0.06}, false, 100,
-              {family(25, 100, 50, 5, true), family(50, 200, 50, 4, false)}),
+              {peerFamily(25, 100, 50, 5, true), peerFamily(50, 200, 50, 4, false)}),
       vanilla("10-year call", {"", 100, 0.03, 0.01, 10, 1, 0.05, 0.5, -0.6, 0.05}, false, 100,
-              {family(25, 100, 25, 6, true), family(50, 200, 50, 4, false)}),
+              {peerFamily(25, 100, 25, 6, true), peerFamily(50, 200, 50, 4, false)}),
       vanilla("1-year put σ 1.5, ρ −0.95, v0 ≪ θ", {"", 100, 0.02, 0, 1, 3, 0.16, 1.5, -0.95, 0.01}, true, 100,
-              {family(25, 200, 100, 5, false), family(50, 200, 100, 4, true)}),
+              {peerFamily(25, 200, 100, 5, false), peerFamily(50, 200, 100, 4, true)}),
       vanilla("5-year call κT 25, v0 ≫ θ", {"", 100, 0.02, 0, 5, 5, 0.02, 0.5, -0.6, 0.3}, false, 100,
-              {family(25, 100, 50, 4, true)}),
+              {peerFamily(25, 100, 50, 4, true)}),
       vanilla("T 0.1 K 90 put", {"", 100, 0.02, 0, 0.1, 3, 0.04, 0.8, -0.8, 0.09}, true, 90),
       vanilla("S 50 K 55 v0 0.01 θ 0.09", {"", 50, 0.03, 0.01, 0.25, 1, 0.09, 0.4, -0.5, 0.01}, false, 55),
       vanilla("S 250 K 175 put σ 1", {"", 250, 0.05, 0.02, 0.5, 2, 0.04, 1.0, -0.9, 0.16}, true, 175),

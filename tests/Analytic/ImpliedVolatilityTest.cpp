@@ -140,6 +140,21 @@ long double blackLongDouble(long double x, long double s, bool complement) {
   return std::exp(x / 2) * std::erfc(-(h + t) / r) / 2 - down;
 }
 
+// The volatility of the long-double Black price of (x, s) gives back s within
+// 1e-14 plus what one rounding of the price moves it; false (nothing checked)
+// where long double has lost its digits to the cancellation.
+bool roundTrips(double x, double s) {
+  const long double up = std::exp(x / 2.0L) * std::erfc(-(x / s + s / 2.0L) / std::sqrt(2.0L)) / 2;
+  const long double exact = blackLongDouble(x, s, false);
+  if (!(exact > 1e-300L) || up > 1e3L * exact) {
+    return false;
+  }
+  const double beta = static_cast<double>(exact);
+  const double vega = std::exp(logNormalisedVega(x, s));
+  EXPECT_NEAR(normalisedImpliedVol(x, beta), s, 1e-14 * s + 2.0 * DBL_EPSILON * beta / vega) << x << " " << s;
+  return true;
+}
+
 // The start's branch points, the inflection point s_c = √(2|x|) and where its
 // tangent meets 0 and the bound, and either side of them: prices from
 // long-double Black where it keeps its digits, the volatility within 1e-14
@@ -156,16 +171,7 @@ TEST(ImpliedVolatility, RoundTripAroundTheBranchPoints) {
         if (!(s > 0.0)) {
           continue;
         }
-        const long double up = std::exp(x / 2.0L) * std::erfc(-(x / s + s / 2.0L) / std::sqrt(2.0L)) / 2;
-        const long double exact = blackLongDouble(x, s, false);
-        if (!(exact > 1e-300L) || up > 1e3L * exact) {
-          continue;  // long double has lost its digits to the cancellation
-        }
-        const double beta = static_cast<double>(exact);
-        const double vega = std::exp(logNormalisedVega(x, s));
-        const double tolerance = 1e-14 * s + 2.0 * DBL_EPSILON * beta / vega;
-        EXPECT_NEAR(normalisedImpliedVol(x, beta), s, tolerance) << x << " " << s;
-        ++checked;
+        checked += roundTrips(x, s);
       }
     }
   }
@@ -187,15 +193,7 @@ TEST(ImpliedVolatility, RoundTripAcrossTheMiddleBranches) {
     const double su = sc + (std::exp(0.5 * x) - bc) / vc;
     for (int j = 1; j < 200; ++j) {
       const double s = sl + (su - sl) * j / 200;
-      const long double up = std::exp(x / 2.0L) * std::erfc(-(x / s + s / 2.0L) / std::sqrt(2.0L)) / 2;
-      const long double exact = blackLongDouble(x, s, false);
-      if (!(exact > 1e-300L) || up > 1e3L * exact) {
-        continue;  // long double has lost its digits to the cancellation
-      }
-      const double beta = static_cast<double>(exact);
-      const double vega = std::exp(logNormalisedVega(x, s));
-      EXPECT_NEAR(normalisedImpliedVol(x, beta), s, 1e-14 * s + 2.0 * DBL_EPSILON * beta / vega) << x << " " << s;
-      ++checked;
+      checked += roundTrips(x, s);
     }
   }
   EXPECT_GT(checked, 10000);
