@@ -1,15 +1,19 @@
 #include "Precise/AccuracyLadder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <string>
 
+#include "Analytic/HestonSlice.h"
 #include "Precise/GridVarianceDiffusion.h"
+#include "Precise/LinePricing.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
 #include "Precise/TimeStepChoice.h"
 #include "VecMat/ErrorText.h"
+#include "products/EuropeanVanilla.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
@@ -39,6 +43,77 @@ std::string shortNumber(double x) {
   return text;
 }
 
+// Time steps a unit for an American: the early exercise under Crank-Nicolson
+// converges unevenly on fewer (measured: the 5-year put of S 80, K 90, κ 1, σ
+// 0.4 wandered by ±1e-2 between rungs on 6 a unit and converged smoothly on
+// 12; the in-the-money 1-year put by ±1e-3 on 6).
+constexpr std::int32_t americanStepsPerUnit = 12;
+
+// The formula's European of an American, as node values.
+NodeGreeks europeanByFormula(const Product& american, const HestonParams& params) {
+  HestonSlice slice(params, american.maturity);
+  const HestonAnalyticPrice p = slice.price(american.strike, american.isPut != 0);
+  NodeGreeks g;
+  g.price = p.price;
+  g.delta = p.delta;
+  g.gamma = p.gamma;
+  g.vega = p.vega;
+  g.theta = p.theta;
+  return g;
+}
+
+// a - b + c, value by value.
+NodeGreeks shifted(const NodeGreeks& a, const NodeGreeks& b, const NodeGreeks& c) {
+  NodeGreeks g;
+  g.price = a.price - b.price + c.price;
+  g.delta = a.delta - b.delta + c.delta;
+  g.gamma = a.gamma - b.gamma + c.gamma;
+  g.vega = a.vega - b.vega + c.vega;
+  g.theta = a.theta - b.theta + c.theta;
+  return g;
+}
+
+// The ladders of an American: its own rungs, the early-exercise premium on
+// the European's known value (American - European on the same grid plus the
+// formula's European) and the European's, whose true error tells how far the
+// ladder's estimate can be trusted on this model.
+struct AmericanLadders {
+  std::vector<Rung> american;
+  std::vector<Rung> premium;
+  std::vector<Rung> european;
+  NodeGreeks formula;
+
+  void add(std::int32_t multiple, const GridPricing& pricing) {
+    american.push_back(Rung{multiple, pricing.values});
+    premium.push_back(Rung{multiple, shifted(pricing.values, pricing.european, formula)});
+    european.push_back(Rung{multiple, pricing.european});
+  }
+
+  // The better of the American's and the premium's estimates, scaled by how
+  // much the European's estimate fell short of its true error.
+  LadderEstimate estimate() const {
+    const LadderEstimate own = estimateAtSchemeOrder(american);
+    const LadderEstimate onPremium = estimateAtSchemeOrder(premium);
+    const LadderEstimate check = estimateFromRungs(european);
+    double shortfall = 1.0;
+    if (check.trusted && check.error > 0.0) {
+      shortfall = std::max(1.0, std::fabs(check.values.price - formula.price) / check.error);
+    }
+    LadderEstimate best = own;
+    if (onPremium.trusted && (!own.trusted || onPremium.error < own.error)) {
+      // The premium's price; the greeks stay the American's own, which in
+      // the exercise region are the exercise value's (the European's grid
+      // greeks differ from the formula's there by their own error).
+      best = onPremium;
+      const double price = best.values.price;
+      best.values = own.values;
+      best.values.price = price;
+    }
+    best.error *= shortfall;
+    return best;
+  }
+};
+
 std::string gridText(const GridSize& g) {
   return std::to_string(g.varianceIntervals) + " x " + std::to_string(g.logSpotIntervals) + " x " +
          std::to_string(g.timeSteps);
@@ -62,8 +137,57 @@ PriceAndGreeks priceAndGreeksOf(const NodeGreeks& values, double error, const Gr
   return r;
 }
 
+namespace {
+
+// The one-factor problem's ladder goes on where the plane's would stop: its
+// rungs cost a line, not a plane.
+constexpr std::int32_t lineLadder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024};
+constexpr std::int32_t lineStepsPerUnit = 12;
+
+[[noreturn]] void notReached(double tolerance, std::int64_t maxNodeSteps, double estimate, const GridSize& grid) {
+  raiseError("the accuracy asked (" + shortNumber(tolerance) + ") was not reached within the work limit of " +
+             shortNumber(static_cast<double>(maxNodeSteps)) + " node-steps: the error estimate is " +
+             shortNumber(estimate) + " at the grid " + gridText(grid));
+}
+
+LadderReport priceOnLineToTolerance(const Product& product, const HestonParams& params, double tolerance,
+                                    const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
+  const GridUnit unit;
+  const PreciseDomain domain = preciseDomain(product, params, unit);
+  const bool american = kindOf(product) == ProductKind::american;
+  const double formulaPrice = american ? 0.0 : europeanByFormula(product, params).price;
+  LadderReport report;
+  report.estimate.error = std::numeric_limits<double>::infinity();
+  GridSize lastGrid;
+  for (const std::int32_t multiple : lineLadder) {
+    const std::int64_t work = 3 * (static_cast<std::int64_t>(unit.logSpotIntervals) * multiple + 1) *
+                              (static_cast<std::int64_t>(lineStepsPerUnit) * multiple);
+    if (report.work + work > maxNodeSteps) {
+      break;
+    }
+    const GridPricing pricing = priceOnLine(product, params, domain, multiple, lineStepsPerUnit, stopRequested);
+    report.work += work;
+    lastGrid = pricing.grid;
+    report.rungs.push_back(Rung{multiple, pricing.values});
+    report.estimate = american ? estimateAtSchemeOrder(report.rungs) : estimateFromRungs(report.rungs);
+    if (!american) {
+      report.estimate.error = std::max(report.estimate.error, std::fabs(report.estimate.values.price - formulaPrice));
+    }
+    if (report.estimate.trusted && report.estimate.error <= tolerance) {
+      report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
+      return report;
+    }
+  }
+  notReached(tolerance, maxNodeSteps, report.estimate.error, lastGrid);
+}
+
+}  // namespace
+
 LadderReport priceToTolerance(const Product& product, const HestonParams& params, double tolerance,
                               const StopQuery& stopRequested, std::int64_t maxNodeSteps) {
+  if (linePricingApplies(product, params)) {
+    return priceOnLineToTolerance(product, params, tolerance, stopRequested, maxNodeSteps);
+  }
   const SchemeOptions options;
   GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
@@ -71,11 +195,22 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   // unit's own steps (the probe's coarse rungs would be plain ones). Early
   // exercise converges below second order in time, so the probe's split into
   // second-order terms does not hold there: an American keeps the unit's steps.
+  const bool american = kindOf(product) == ProductKind::american;
   TimeStepChoice choice;
-  if (!varianceWithoutDiffusion(params) && kindOf(product) != ProductKind::american) {
+  if (american) {
+    unit.timeSteps = americanStepsPerUnit;
+  } else if (!varianceWithoutDiffusion(params)) {
     choice = chooseTimeSteps(product, params, domain, unit, options, stopRequested);
     unit.timeSteps = choice.stepsPerUnit;
   }
+  AmericanLadders americanLadders;
+  if (american) {
+    americanLadders.formula = europeanByFormula(product, params);
+  }
+  // A European vanilla's error on the scheme is known from the formula: its
+  // estimate is never below that.
+  const bool knownError = kindOf(product) == ProductKind::vanilla;
+  const double formulaPrice = knownError ? europeanByFormula(product, params).price : 0.0;
   // The probe's pricings on the ladder's own grids are its first rungs.
   auto probed = [&](std::int32_t multiple) -> const Rung* {
     if (choice.stepsPerUnit != choice.fewest) {
@@ -95,16 +230,13 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
   // 0.04, at 1e-3), where plain ones reach the work limit and say so.
   const bool smoothed = varianceWithoutDiffusion(params) && kindOf(product) != ProductKind::american &&
                         gridVarianceDiffusionFits(params, domain.variance.grid(ladder[0]));
-  // The fitted-order price where the orders above 2 rise was measured on
-  // vanillas; the barrier and touch products' rungs keep order 2 (a no-touch's
-  // price moved 8e-5 further from its reference with it).
-  const bool fitRisingOrders = kindOf(product) == ProductKind::vanilla && !varianceWithoutDiffusion(params);
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
   for (const std::int32_t multiple : ladder) {
     const GridSize grid = unitGrid(domain, unit, multiple);
-    const std::int64_t work = gridWork(grid, options);
+    // The American's European doubles the substitutions, not the factorisation.
+    const std::int64_t work = gridWork(grid, options) * (american ? 2 : 1);
     if (report.work + work > maxNodeSteps) {
       break;
     }
@@ -116,7 +248,7 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     } else {
       const HestonParams rungParams =
           smoothed ? withGridVarianceDiffusion(params, domain.variance.grid(multiple)) : params;
-      pricing = priceOnGrid(product, rungParams, domain, grid, multiple, options, stopRequested);
+      pricing = priceOnGrid(product, rungParams, domain, grid, multiple, options, stopRequested, american);
     }
     report.work += work;
     lastGrid = pricing.grid;
@@ -127,16 +259,21 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
       return report;
     }
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate =
-        estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed, fitRisingOrders);
+    if (american) {
+      americanLadders.add(multiple, pricing);
+      report.estimate = americanLadders.estimate();
+    } else {
+      report.estimate = estimateFromRungs(report.rungs, varianceWithoutDiffusion(params) && !smoothed);
+    }
+    if (knownError) {
+      report.estimate.error = std::max(report.estimate.error, std::fabs(report.estimate.values.price - formulaPrice));
+    }
     if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;
     }
   }
-  raiseError("the accuracy asked (" + shortNumber(tolerance) + ") was not reached within the work limit of " +
-             shortNumber(static_cast<double>(maxNodeSteps)) + " node-steps: the error estimate is " +
-             shortNumber(report.estimate.error) + " at the grid " + gridText(lastGrid));
+  notReached(tolerance, maxNodeSteps, report.estimate.error, lastGrid);
 }
 
 }  // namespace Tarvik

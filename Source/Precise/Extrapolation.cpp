@@ -8,21 +8,23 @@ namespace Tarvik {
 
 namespace {
 
-// The scheme is second order; observed orders in this band are taken as its own.
+// The greeks are extrapolated with the scheme's order.
 constexpr double schemeOrder = 2.0;
-// Measured on the desk sweep's rungs: from 1.3 no case left the tolerance and
-// every estimate still covered its error, for a fifth of the sweep's time.
-constexpr double lowestOrder = 1.3;
-// From this order on a fiftieth of the correction covers the drift from 2;
-// also the floor where the orders may exceed 2 (measured from there).
+// Observed orders taken as a settled convergence: measured on 129 scheme
+// vanillas over market models (σ to 4, Feller ratios to 0.05, a week to ten
+// years), orders of 1.5 to 1.7 are the scheme's own where 2κθ < σ² (the
+// variance's law is singular at 0) and above 2 where a space error cancels a
+// time error; one fixed order mis-corrects either.
+constexpr double lowestOrder = 1.0;
+constexpr double highestOrder = 3.5;
+// The two orders of a settled ladder differ by at most this.
+constexpr double orderSpread = 0.5;
+// The order's uncertainty is at least this: the extrapolation's change over
+// the order ± this much is part of the estimate.
+constexpr double orderDoubt = 0.1;
+// Where the orders may exceed 2 (a variance without diffusion).
 constexpr double firmOrder = 1.6;
-constexpr double highestOrder = 3.2;
 constexpr double highestObserved = 8.0;
-// The share of the gap between the fitted-order and the order-2 extrapolations
-// added to the fitted one's estimate: measured on the desk sweep's rungs, 0.1
-// left the 5-year σ 1 call 1.3e-3 off at x6 for an estimate of 9.6e-4, 0.2 stopped
-// it at x8 with a margin of 1.4; 0.3 stops it at x12 with a margin of 3.2.
-constexpr double fittedGapShare = 0.3;
 
 double spacing(const Rung& r) { return 1.0 / static_cast<double>(r.multiple); }
 
@@ -86,7 +88,7 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c) {
   return 0.5 * (lo + hi);
 }
 
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo, bool fitRisingOrders) {
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo) {
   LadderEstimate e;
   const std::size_t n = rungs.size();
   e.error = std::numeric_limits<double>::infinity();
@@ -104,66 +106,81 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
     return e;
   }
   const Rung& first = rungs[n - 3];
-  // Without a stable order the differences do not bound the error; twice the
+  // Without a settled order the differences do not bound the error; twice the
   // larger of the last two is the margin kept.
   e.error = 2.0 * std::max(e.error, std::fabs(before.values.price - first.values.price));
   e.order = observedOrder(first, before, last);
-  // Where the order may exceed 2 the higher orders count as well: the
-  // differences then shrink at least as fast as second order.
-  const double ceiling = orderMayExceedTwo ? highestObserved : highestOrder;
-  const double floor = orderMayExceedTwo ? firmOrder : lowestOrder;
   // Three rungs may agree by chance (the coarsest are far from the limit): a
   // fourth is always asked for, and an order counts only where the three rungs
-  // before show one in the band as well. (Trusting three rungs in the band kept
-  // every price of the desk sweep within its estimate, but the greeks of the
-  // ordinary call, then read off 16 x 48 x 8, missed their accuracy.)
+  // before show one that agrees with it.
   if (n == 3) {
     return e;
   }
   e.trusted = true;
   const double previousOrder = observedOrder(rungs[n - 4], first, before);
-  if (!usable(e.order, floor, ceiling) || !usable(previousOrder, floor, ceiling)) {
+  const double ceiling = orderMayExceedTwo ? highestObserved : highestOrder;
+  const double floor = orderMayExceedTwo ? firmOrder : lowestOrder;
+  const bool settled = usable(e.order, floor, ceiling) && usable(previousOrder, floor, ceiling) &&
+                       (orderMayExceedTwo || std::fabs(e.order - previousOrder) <= orderSpread);
+  if (!settled) {
     // From four rungs on, the larger of the last three differences.
     e.error = std::max(e.error, 2.0 * std::fabs(first.values.price - rungs[n - 4].values.price));
     return e;
   }
-  const NodeGreeks now = extrapolated(before, last, schemeOrder);
-  const NodeGreeks earlier = extrapolated(first, before, schemeOrder);
-  // The change from the rung before may be small by chance: a fiftieth of the
-  // correction made is added (it covers an order drifting from 2). Below 1.6
-  // order 2 under-corrects: rungs of a pure order p need (computed for 1.3 to
-  // 1.6) 0.33 to 0.09 of the correction added, and 0.5·(2 − p) covers them.
-  const double slowest = std::min(e.order, previousOrder);
-  const double share = slowest >= firmOrder ? 0.02 : 0.5 * (schemeOrder - slowest);
-  e.values = now;
-  e.error = std::fabs(now.price - earlier.price) + share * std::fabs(now.price - last.values.price);
   e.extrapolated = true;
-  if (fitRisingOrders && !orderMayExceedTwo && previousOrder > schemeOrder && e.order > previousOrder) {
-    // Orders above 2 that rise come from a space error below second order
-    // cancelling a time error of the other sign (the 5-year σ 1 call: 2.15,
-    // 2.20, 2.28, 2.33): order 2 then over-corrects and the observed order's
-    // extrapolation lies nearer. (Orders that fall to 2 from above come from
-    // higher-order terms, which order 2 removes.) The extrapolation whose
-    // estimate is the smaller is kept; the greeks stay at order 2.
-    const double ratio = ratioOf(before, last);
-    const double fitted = extrapolate(before.values.price, last.values.price, ratio, e.order);
-    const double fittedEarlier =
-        extrapolate(first.values.price, before.values.price, ratioOf(first, before), previousOrder);
-    const double fittedError =
-        std::fabs(fitted - fittedEarlier) + fittedGapShare * std::fabs(fitted - now.price);
-    if (fittedError < e.error) {
-      e.values.price = fitted;
-      e.error = fittedError;
-    }
-  }
   if (orderMayExceedTwo) {
-    // The truth lies near the span from the finest price to the extrapolation
-    // (measured on ten such cases, rungs x6 to x32: at -0.3 to 1.2 of the
-    // correction from the finest price, whether the orders climbed or settled):
-    // its midpoint is taken, and the whole correction is the estimate.
+    // The rungs may converge faster than second order before they settle, and
+    // order 2 may over-correct. The truth lies near the span from the finest
+    // price to the order-2 extrapolation (measured on ten such cases, rungs x6
+    // to x32: at -0.3 to 1.2 of the correction from the finest price, whether
+    // the orders climbed or settled): its midpoint is taken, and the whole
+    // correction is the estimate.
+    const NodeGreeks now = extrapolated(before, last, schemeOrder);
     e.values = midpoint(last.values, now);
     e.error = std::fabs(now.price - last.values.price);
+    return e;
   }
+  // The price with the observed order; its estimate is the change from the
+  // extrapolation of the rungs before (with their order) plus the change over
+  // the order's doubt (the spread of the two orders, at least orderDoubt).
+  const double ratio = ratioOf(before, last);
+  auto priceWithOrder = [&](double p) { return extrapolate(before.values.price, last.values.price, ratio, p); };
+  const double price = priceWithOrder(e.order);
+  const double earlier =
+      extrapolate(first.values.price, before.values.price, ratioOf(first, before), previousOrder);
+  const double doubt = std::max(orderDoubt, std::fabs(e.order - previousOrder));
+  const double orderChange =
+      0.5 * std::fabs(priceWithOrder(std::max(e.order - doubt, 0.5 * lowestOrder)) - priceWithOrder(e.order + doubt));
+  e.values = extrapolated(before, last, schemeOrder);
+  e.values.price = price;
+  e.error = std::fabs(price - earlier) + orderChange;
+  return e;
+}
+
+LadderEstimate estimateAtSchemeOrder(const std::vector<Rung>& rungs) {
+  LadderEstimate e = estimateFromRungs(rungs);
+  const std::size_t n = rungs.size();
+  if (n < 4) {
+    return e;
+  }
+  const Rung& last = rungs[n - 1];
+  const Rung& before = rungs[n - 2];
+  const Rung& first = rungs[n - 3];
+  e.values = last.values;
+  e.extrapolated = false;
+  const double lastChange = std::fabs(last.values.price - before.values.price);
+  const double change = std::fabs(before.values.price - first.values.price);
+  const double plain = 2.0 * std::max({lastChange, change, std::fabs(first.values.price - rungs[n - 4].values.price)});
+  if (lastChange > change) {
+    e.error = plain;
+    return e;
+  }
+  const NodeGreeks now = extrapolated(before, last, schemeOrder);
+  const NodeGreeks earlier = extrapolated(first, before, schemeOrder);
+  e.values = now;
+  e.order = schemeOrder;
+  e.extrapolated = true;
+  e.error = std::fabs(now.price - earlier.price) + 0.5 * std::fabs(now.price - last.values.price);
   return e;
 }
 

@@ -28,26 +28,28 @@ struct LadderEstimate {
 // 0 when the differences change sign or vanish, or p is outside (0.25, 8).
 double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 
-// The scheme is second order. Where the orders observed over the last two
-// triples of rungs are both in 1.3 to 3.2, the price (and the greeks) are
-// extrapolated from the last two rungs with order 2, and the error is
-// estimated by the extrapolation's change from the rung before plus a fiftieth
-// of the correction (0.5·(2 − p) of it where an order p is below 1.6).
-// With fitRisingOrders (measured on vanillas with variance diffusion), where
-// both orders exceed 2 and the later is the higher, the price may instead
-// be extrapolated with the observed orders, its estimate the change from the
-// rung before plus 0.3 of its gap to the order-2 price; the smaller estimate
-// is kept. Otherwise the finest price
-// stands and the estimate is twice the largest of the last three plain
-// differences (one of them may be small where the error changes sign). Fewer
-// than four rungs are not trusted.
+// Where the orders observed over the last two triples of rungs both lie in
+// 1 to 3.5 and differ by at most 0.5, the price is extrapolated from the last
+// two rungs with the last observed order (the greeks with order 2), and the
+// error is estimated by the extrapolation's change from that of the rungs
+// before plus its change over the order's doubt (the two orders' spread, at
+// least 0.1). Otherwise the finest price stands and the estimate is twice the
+// largest of the last three plain differences (one of them may be small where
+// the error changes sign). Fewer than four rungs are not trusted.
 //
 // With orderMayExceedTwo the rungs may converge faster than second order
 // before they settle (a variance direction without diffusion), and order 2
-// may over-correct: the midpoint of the finest price and the extrapolation is
-// taken, with the whole correction as the estimate; there the orders must lie
-// in 1.6 to 8.
-LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false,
-                                 bool fitRisingOrders = false);
+// may over-correct: the midpoint of the finest price and the order-2
+// extrapolation is taken, with the whole correction as the estimate; there
+// the orders must lie in 1.6 to 8.
+LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
+
+// For rungs whose error wanders about a second-order trend (an American's:
+// the exercise boundary falls differently between the nodes of each grid, and
+// the observed orders are noise): order 2 always, from four rungs on where
+// the last difference is no larger than the one before; the estimate is the
+// extrapolation's change from that of the rungs before plus half its
+// correction. Otherwise as estimateFromRungs without an order.
+LadderEstimate estimateAtSchemeOrder(const std::vector<Rung>& rungs);
 
 }  // namespace Tarvik

@@ -9,6 +9,7 @@
 #include "Precise/TerminalValues.h"
 #include "Precise/TimeMarch.h"
 #include "products/BarrierSides.h"
+#include "products/EuropeanVanilla.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
@@ -27,7 +28,7 @@ std::int64_t gridWork(const GridSize& grid, const SchemeOptions& options) {
 
 GridPricing priceOnGrid(const Product& product, const HestonParams& params, const PreciseDomain& domain,
                         const GridSize& grid, std::int32_t multiple, const SchemeOptions& options,
-                        const StopQuery& stopRequested) {
+                        const StopQuery& stopRequested, bool withEuropean) {
   const std::vector<double> variance =
       multiple > 0 ? domain.variance.grid(multiple) : domain.variance.gridWithIntervals(grid.varianceIntervals);
   const std::vector<double> logSpot =
@@ -41,17 +42,35 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
                                               transportAtZero, options.upwindZeroVarianceDrift);
   const EdgeConditions edges(product, params, system, options);
   std::optional<EarlyExercise> exercise;
-  if (kindOf(product) == ProductKind::american) {
+  const bool american = kindOf(product) == ProductKind::american;
+  if (american) {
     exercise.emplace(product, system);
   }
-  const MarchResult march = marchToToday(system, edges, terminalValues(product, system, options), product.maturity,
-                                         grid.timeSteps, options, stopRequested, exercise ? &*exercise : nullptr);
+  Eigen::VectorXd terminal = terminalValues(product, system, options);
+  // The European's edges hold its own far-field values, not the exercise value.
+  const EuropeanVanilla europeanProduct(product.maturity, product.strike, product.isPut);
+  const bool companion = american && withEuropean;
+  std::optional<EdgeConditions> europeanEdges;
+  CompanionMarch european;
+  if (companion) {
+    europeanEdges.emplace(europeanProduct, params, system, options);
+    european.edges = &*europeanEdges;
+    european.state.today = terminal;
+  }
+  const MarchResult march = marchToToday(system, edges, std::move(terminal), product.maturity, grid.timeSteps, options,
+                                         stopRequested, exercise ? &*exercise : nullptr,
+                                         companion ? &european : nullptr);
+  const std::size_t j0 = nodeIndexOf(variance, domain.v0);
+  const std::size_t k0 = nodeIndexOf(logSpot, domain.logSpot0);
   GridPricing result;
-  result.values = readOff(system, march, nodeIndexOf(variance, domain.v0), nodeIndexOf(logSpot, domain.logSpot0),
-                          params.spot, params.v0);
+  result.values = readOff(system, march, j0, k0, params.spot, params.v0);
+  if (companion) {
+    result.european = readOff(system, european.state, j0, k0, params.spot, params.v0);
+    result.hasEuropean = true;
+  }
   result.grid = GridSize{static_cast<std::int32_t>(variance.size() - 1), static_cast<std::int32_t>(logSpot.size() - 1),
                          grid.timeSteps};
-  result.work = gridWork(result.grid, options);
+  result.work = gridWork(result.grid, options) * (companion ? 2 : 1);
   return result;
 }
 

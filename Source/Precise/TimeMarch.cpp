@@ -26,6 +26,13 @@ void imposeFixedValues(Eigen::VectorXd& rhs, const std::vector<int>& nodes, cons
   }
 }
 
+// One step of a march kept in `state`: its level before goes back one place.
+void advance(const DirectSolve& solve, const Eigen::VectorXd& rhs, MarchResult& state) {
+  state.twoStepsBefore = std::move(state.oneStepBefore);
+  state.oneStepBefore = state.today;
+  solve.solve(rhs, state.today);
+}
+
 void checkStop(const StopQuery& stopRequested) {
   if (stopRequested && stopRequested()) {
     raiseError("the pricing was interrupted");
@@ -36,7 +43,7 @@ void checkStop(const StopQuery& stopRequested) {
 
 MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edges, Eigen::VectorXd terminal,
                          double maturity, std::int32_t steps, const SchemeOptions& options,
-                         const StopQuery& stopRequested, EarlyExercise* exercise) {
+                         const StopQuery& stopRequested, EarlyExercise* exercise, CompanionMarch* companion) {
   const double dt = maturity / static_cast<double>(steps);
   const CsrMatrix massOverDt = system.mass / dt;
   CsrMatrix lhs = massOverDt + 0.5 * system.operatorA;
@@ -45,6 +52,7 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
   const std::unique_ptr<DirectSolve> solve = makeDirectSolve(lhs, options.solver, system.nv);
 
   std::vector<double> fixed;
+  std::vector<double> companionFixed;
   std::vector<double> loadOld;
   std::vector<double> loadNew;
   MarchResult result;
@@ -55,13 +63,20 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
   for (std::int32_t h = 0; h < halfSteps; ++h) {
     checkStop(stopRequested);
     const double tauNew = tau + 0.5 * dt;
-    rhs.noalias() = massOverDt * u;
     edges.loadTerms(tauNew, loadNew);
+    edges.fixedValues(tauNew, fixed);
+    if (companion != nullptr) {
+      rhs.noalias() = massOverDt * companion->state.today;
+      edges.addLoad(loadNew, 0.5, rhs);
+      companion->edges->fixedValues(tauNew, companionFixed);
+      imposeFixedValues(rhs, edges.fixedNodes(), companionFixed);
+      advance(*solve, rhs, companion->state);
+    }
+    rhs.noalias() = massOverDt * u;
     edges.addLoad(loadNew, 0.5, rhs);
     if (exercise != nullptr) {
       exercise->addMultiplier(0.5, rhs);
     }
-    edges.fixedValues(tauNew, fixed);
     imposeFixedValues(rhs, edges.fixedNodes(), fixed);
     result.twoStepsBefore = std::move(result.oneStepBefore);
     result.oneStepBefore = u;
@@ -80,7 +95,6 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
     checkStop(stopRequested);
     const double tauOld = static_cast<double>(k) * dt;
     const double tauNew = static_cast<double>(k + 1) * dt;
-    rhs.noalias() = rhsCrank * u;
     // The level tauOld is the last step's tauNew, except after the start.
     if (k == done) {
       edges.loadTerms(tauOld, loadOld);
@@ -88,12 +102,21 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
       std::swap(loadOld, loadNew);
     }
     edges.loadTerms(tauNew, loadNew);
+    edges.fixedValues(tauNew, fixed);
+    if (companion != nullptr) {
+      rhs.noalias() = rhsCrank * companion->state.today;
+      edges.addLoad(loadOld, 0.5, rhs);
+      edges.addLoad(loadNew, 0.5, rhs);
+      companion->edges->fixedValues(tauNew, companionFixed);
+      imposeFixedValues(rhs, edges.fixedNodes(), companionFixed);
+      advance(*solve, rhs, companion->state);
+    }
+    rhs.noalias() = rhsCrank * u;
     edges.addLoad(loadOld, 0.5, rhs);
     edges.addLoad(loadNew, 0.5, rhs);
     if (exercise != nullptr) {
       exercise->addMultiplier(1.0, rhs);
     }
-    edges.fixedValues(tauNew, fixed);
     imposeFixedValues(rhs, edges.fixedNodes(), fixed);
     result.twoStepsBefore = std::move(result.oneStepBefore);
     result.oneStepBefore = u;
@@ -104,6 +127,9 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
   }
   result.today = std::move(u);
   result.lastStep = dt;
+  if (companion != nullptr) {
+    companion->state.lastStep = dt;
+  }
   return result;
 }
 

@@ -25,8 +25,17 @@ struct MarchResult {
 // implicit-Euler half step has twice the Crank-Nicolson matrix, so one
 // factorisation serves every step. stopRequested is asked before each step.
 // With exercise, each step is the early-exercise splitting's (EarlyExercise.h).
+// A companion is marched beside it without exercise on the same
+// factorisation, with its own fixed edge values (the European of an American,
+// whose error is known).
+struct CompanionMarch {
+  const EdgeConditions* edges = nullptr;
+  MarchResult state;  // its `today` holds the terminal values on entry
+};
+
 MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edges, Eigen::VectorXd terminal,
                          double maturity, std::int32_t steps, const SchemeOptions& options,
-                         const StopQuery& stopRequested, EarlyExercise* exercise = nullptr);
+                         const StopQuery& stopRequested, EarlyExercise* exercise = nullptr,
+                         CompanionMarch* companion = nullptr);
 
 }  // namespace Tarvik

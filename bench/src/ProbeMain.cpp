@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         const Tarvik::GridPricing g =
             Tarvik::priceOnGrid(product, p, domain, grid, multiple, options, Tarvik::StopQuery{});
         rungs.push_back(Tarvik::Rung{multiple, g.values});
-        const Tarvik::LadderEstimate e = Tarvik::estimateFromRungs(rungs, false, true);
+        const Tarvik::LadderEstimate e = Tarvik::estimateFromRungs(rungs);
         std::printf("rung|%d|%.15g|%.6f|%.3e|%d|%.15g\n", multiple, g.values.price, seconds(t0), e.error,
                     e.trusted ? 1 : 0, e.values.price);
         std::fflush(stdout);

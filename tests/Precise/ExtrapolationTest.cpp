@@ -46,8 +46,10 @@ TEST(PreciseExtrapolation, SecondOrderRungsAreExtrapolated) {
   EXPECT_LT(trueError, 0.2 * std::pow(1.0 / 6.0, 3.0));
   EXPECT_GE(e.error, trueError);
   EXPECT_LE(e.error, 20.0 * trueError);
-  // The greeks are extrapolated alike.
-  EXPECT_NEAR(e.values.gamma, 2.0 * e.values.price, 1e-12);
+  // The greeks are extrapolated with the scheme's order 2.
+  const double g5 = rungs[2].values.gamma;
+  const double g6 = rungs[3].values.gamma;
+  EXPECT_NEAR(e.values.gamma, g6 + (g6 - g5) / (1.5 * 1.5 - 1.0), 1e-12);
 }
 
 // A space term below second order against a larger time term of the other
@@ -56,7 +58,7 @@ TEST(PreciseExtrapolation, SecondOrderRungsAreExtrapolated) {
 // extrapolation is nearer and its estimate covers it.
 TEST(PreciseExtrapolation, RisingOrdersAboveTwoAreFitted) {
   const std::vector<Rung> rungs = rungsOf({4, 6, 8, 12}, 10.0, 0.3, 1.5, -3.0, 2.0);
-  const LadderEstimate e = estimateFromRungs(rungs, false, true);
+  const LadderEstimate e = estimateFromRungs(rungs);
   ASSERT_TRUE(e.trusted);
   ASSERT_TRUE(e.extrapolated);
   const double fine = rungs[3].values.price;
@@ -67,16 +69,16 @@ TEST(PreciseExtrapolation, RisingOrdersAboveTwoAreFitted) {
   EXPECT_LE(e.error, 20.0 * trueError);
 }
 
-// The band of orders taken as the scheme's own: 1.3 to 3.2, or 1.6 to 8 where
-// the orders may exceed 2; outside it the finest price stands.
+// The band of orders taken as a settled convergence: 1 to 3.5, or 1.6 to 8
+// where the orders may exceed 2; outside it the finest price stands.
 TEST(PreciseExtrapolation, OrdersInTheBandAreExtrapolated) {
   struct Case {
     double order;
     bool mayExceedTwo, extrapolated;
   };
-  for (const Case& c : {Case{1.2, false, false}, Case{1.4, false, true}, Case{3.0, false, true},
-                        Case{3.5, false, false}, Case{1.4, true, false}, Case{1.7, true, true},
-                        Case{3.5, true, true}}) {
+  for (const Case& c : {Case{0.8, false, false}, Case{1.2, false, true}, Case{1.6, false, true},
+                        Case{3.0, false, true}, Case{3.8, false, false}, Case{1.4, true, false},
+                        Case{1.7, true, true}, Case{3.5, true, true}}) {
     const LadderEstimate e = estimateFromRungs(rungsOf({4, 6, 8, 12}, 10.0, 0.5, c.order), c.mayExceedTwo);
     EXPECT_TRUE(e.trusted);
     EXPECT_EQ(e.extrapolated, c.extrapolated) << c.order << " " << c.mayExceedTwo;
@@ -93,9 +95,59 @@ TEST(PreciseExtrapolation, ThreeRungsAreNotEnoughToExtrapolate) {
   EXPECT_TRUE(std::isinf(estimateFromRungs(rungsOf({2}, 10.0, 0.5, 2.0)).error));
 }
 
+// A pure order p is extrapolated with p: the price is the limit and the
+// estimate is the change over the order's doubt, a small share of the
+// correction, not zero.
+TEST(PreciseExtrapolation, TheObservedOrderIsTheExtrapolations) {
+  for (const double p : {1.5, 1.65, 2.0, 2.4}) {
+    const std::vector<Rung> rungs = rungsOf({6, 8, 12, 16}, 10.0, 0.5, p);
+    const LadderEstimate e = estimateFromRungs(rungs);
+    ASSERT_TRUE(e.extrapolated) << p;
+    EXPECT_NEAR(e.order, p, 1e-6);
+    EXPECT_NEAR(e.values.price, 10.0, 1e-9) << p;
+    const double correction = std::fabs(e.values.price - rungs[3].values.price);
+    EXPECT_GT(e.error, 0.05 * correction) << p;
+    EXPECT_LT(e.error, correction) << p;
+  }
+}
+
+// Orders that disagree by more than 0.5 are not settled, whatever band they lie in.
+TEST(PreciseExtrapolation, DisagreeingOrdersAreNotExtrapolated) {
+  std::vector<Rung> rungs = rungsOf({4, 6, 8, 12, 16}, 10.0, 0.5, 2.0);
+  rungs[4].values.price = 10.0 + (rungs[3].values.price - 10.0) * 0.3;  // a sudden order near 4.2
+  rungs[3].values.price = 10.0 + (rungs[2].values.price - 10.0) * 0.6;  // order 1.26 before it
+  const std::vector<Rung> last4(rungs.begin() + 1, rungs.end());
+  const double o1 = observedOrder(last4[0], last4[1], last4[2]);
+  const double o2 = observedOrder(last4[1], last4[2], last4[3]);
+  ASSERT_GT(std::fabs(o1 - o2), 0.5);
+  const LadderEstimate e = estimateFromRungs(rungs);
+  EXPECT_FALSE(e.extrapolated);
+  EXPECT_EQ(e.values.price, rungs[4].values.price);
+}
+
+// An American's rungs: a second-order trend with an uneven part. Order 2
+// always, and the estimate (with half the correction) covers the truth; a
+// last difference larger than the one before is no convergence.
+TEST(PreciseExtrapolation, WanderingRungsAtTheSchemeOrder) {
+  std::vector<Rung> rungs = rungsOf({6, 8, 12, 16, 24}, 10.0, 0.5, 2.0);
+  const double wobble[] = {1.0, -1.0, 0.6, -0.6, 0.4};
+  for (std::size_t i = 0; i < rungs.size(); ++i) {
+    rungs[i].values.price += 0.15 * wobble[i] * 0.5 / (rungs[i].multiple * rungs[i].multiple);
+  }
+  const LadderEstimate e = estimateAtSchemeOrder(rungs);
+  ASSERT_TRUE(e.trusted);
+  ASSERT_TRUE(e.extrapolated);
+  EXPECT_GE(e.error, std::fabs(e.values.price - 10.0));
+  rungs.back().values.price = rungs[3].values.price + 2.0 * (rungs[3].values.price - rungs[2].values.price);
+  const LadderEstimate growing = estimateAtSchemeOrder(rungs);
+  EXPECT_FALSE(growing.extrapolated);
+  EXPECT_EQ(growing.values.price, rungs.back().values.price);
+  EXPECT_GE(growing.error, 2.0 * std::fabs(rungs[4].values.price - rungs[3].values.price));
+}
+
 TEST(PreciseExtrapolation, WanderingRungsFallBackToTheFinestPrice) {
-  // First order: outside the band taken as the scheme's second order.
-  std::vector<Rung> rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 1.0);
+  // Order 0.7: below the band of a settled convergence.
+  std::vector<Rung> rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 0.7);
   LadderEstimate e = estimateFromRungs(rungs);
   EXPECT_TRUE(e.trusted);
   EXPECT_FALSE(e.extrapolated);

@@ -76,7 +76,9 @@ std::vector<Outcome> priceAll(const std::vector<ReferenceCase>& cases) {
 }
 
 // The estimate is at least the true error on nine cases in ten, and at most
-// twenty times it on nine in ten.
+// twenty times it on four in five (where the rungs' order is 2.00 the
+// extrapolation is all but exact, and the estimate, which keeps the order's
+// doubt, is then 30 to 180 times the error).
 void checkEstimates(const std::vector<Outcome>& outcomes) {
   std::size_t below = 0;
   std::size_t farAbove = 0;
@@ -92,7 +94,7 @@ void checkEstimates(const std::vector<Outcome>& outcomes) {
   }
   const double n = static_cast<double>(outcomes.size());
   EXPECT_LE(static_cast<double>(below), 0.1 * n);
-  EXPECT_LE(static_cast<double>(farAbove), 0.1 * n);
+  EXPECT_LE(static_cast<double>(farAbove), 0.2 * n);
 }
 
 const double fromQuantLib = std::nan("");
@@ -187,7 +189,8 @@ TEST(PreciseReferencePrices, PublishedCasesAndDeskSweep) {
 // life (v0 far above θ with κT large: the variance falls to θ early and lives
 // there) and narrows where 2κθ < σ² (the variance often nears 0): these calls
 // and this put reach the accuracy within their estimates on grids of at most
-// 64 or 48 variance intervals. With the peak as wide as v0's peak they needed
+// 64 or 48 variance intervals (the put 96: its estimate keeps the doubt of
+// its observed order, 1.94). With the peak as wide as v0's peak they needed
 // 128 x 384 x 64, 64 x 192 x 64, 96 x 288 x 48 and 96 x 288 x 48. The 5-year
 // σ 1 call's rungs show orders above 2 that rise (a space error below second
 // order cancelling a time error of the other sign): with the order-2
@@ -203,7 +206,7 @@ TEST(PreciseReferencePrices, HardRegimesOnModestGrids) {
        64},
       {{{"T 7 theta 0.01 v0 0.09", {100, 0.02, 0.01, 7, 0.3, 0.01, 0.2, -0.5, 0.09}, Contract::call}, fromQuantLib},
        48},
-      {{{"3-year put sigma 1.2", {100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, Contract::put}, fromQuantLib}, 64},
+      {{{"3-year put sigma 1.2", {100, 0.05, 0.02, 3, 0.5, 0.09, 1.2, -0.6, 0.05}, Contract::put}, fromQuantLib}, 96},
       {{{"10-year call", {100, 0.03, 0.01, 10, 1, 0.05, 0.5, -0.6, 0.05}, Contract::call}, fromQuantLib}, 64},
       {{{"5-year call sigma 1, rho -0.8", {100, 0.03, 0, 5, 1.5, 0.06, 1.0, -0.8, 0.06}, Contract::call},
         fromQuantLib},

@@ -1,0 +1,187 @@
+#include "Precise/LinePricing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "Precise/FarField.h"
+#include "VecMat/ErrorText.h"
+#include "products/HestonParams.h"
+#include "products/Product.h"
+
+namespace Tarvik {
+
+namespace {
+
+// Below this variance the log-spot drift dominates the diffusion on the
+// ladder's grids and central differences would oscillate; the plane's scheme
+// (upwind at v = 0) prices such models.
+constexpr double smallestVariance = 1e-4;
+
+constexpr int halfSteps = 4;
+
+// The variance at time to maturity tau.
+double varianceAt(const HestonParams& params, double v0, double maturity, double tau) {
+  return params.theta + (v0 - params.theta) * std::exp(-params.kappa * (maturity - tau));
+}
+
+// Solves the tridiagonal system a_i x_{i-1} + b_i x_i + c_i x_{i+1} = d_i in place (Thomas).
+void solveTridiagonal(const std::vector<double>& a, std::vector<double> b, const std::vector<double>& c,
+                      std::vector<double>& d) {
+  const std::size_t n = d.size();
+  for (std::size_t i = 1; i < n; ++i) {
+    const double w = a[i] / b[i - 1];
+    b[i] -= w * c[i - 1];
+    d[i] -= w * d[i - 1];
+  }
+  d[n - 1] /= b[n - 1];
+  for (std::size_t i = n - 1; i-- > 0;) {
+    d[i] = (d[i] - c[i] * d[i + 1]) / b[i];
+  }
+}
+
+struct LineValues {
+  std::vector<double> today;
+  std::vector<double> oneStepBefore;
+  std::vector<double> twoStepsBefore;
+  double lastStep = 0.0;
+};
+
+LineValues march(const Product& product, const HestonParams& params, double v0, const std::vector<double>& x,
+                 std::int32_t steps, const StopQuery& stopRequested) {
+  const std::size_t n = x.size();
+  const double T = product.maturity;
+  const bool put = product.isPut != 0;
+  const bool american = kindOf(product) == ProductKind::american;
+  std::vector<double> payoff(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    payoff[i] = product.payoff(std::exp(x[i]));
+  }
+  // The operator L u = v/2 u'' + (r - q - v/2) u' - r u at the inner nodes:
+  // lo, mid, hi weights of u'' and u' by the three-point differences.
+  std::vector<double> d2lo(n), d2mid(n), d2hi(n), d1lo(n), d1mid(n), d1hi(n);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double h1 = x[i] - x[i - 1];
+    const double h2 = x[i + 1] - x[i];
+    d2lo[i] = 2.0 / (h1 * (h1 + h2));
+    d2mid[i] = -2.0 / (h1 * h2);
+    d2hi[i] = 2.0 / (h2 * (h1 + h2));
+    d1lo[i] = -h2 / (h1 * (h1 + h2));
+    d1mid[i] = (h2 - h1) / (h1 * h2);
+    d1hi[i] = h1 / (h2 * (h1 + h2));
+  }
+  auto coefficients = [&](double tau, std::vector<double>& lo, std::vector<double>& mid, std::vector<double>& hi) {
+    const double v = varianceAt(params, v0, T, tau);
+    const double drift = params.rate - params.dividend - 0.5 * v;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      lo[i] = 0.5 * v * d2lo[i] + drift * d1lo[i];
+      mid[i] = 0.5 * v * d2mid[i] + drift * d1mid[i] - params.rate;
+      hi[i] = 0.5 * v * d2hi[i] + drift * d1hi[i];
+    }
+  };
+  auto edgeValue = [&](std::size_t i, double tau) {
+    const double far = farFieldValue(params, product.strike, put, varianceAt(params, v0, T, tau), x[i], tau).value;
+    return american ? std::max(far, payoff[i]) : far;
+  };
+
+  const double dt = T / static_cast<double>(steps);
+  std::vector<double> u = payoff;
+  std::vector<double> lambda(n, 0.0);
+  std::vector<double> lo(n), mid(n), hi(n), oldLo(n), oldMid(n), oldHi(n);
+  std::vector<double> a(n), b(n), c(n), rhs(n);
+  LineValues result;
+  double tau = 0.0;
+  const int start = std::min(halfSteps, 2 * steps);
+  const int total = start + (steps - start / 2);
+  coefficients(0.0, oldLo, oldMid, oldHi);
+  for (int s = 0; s < total; ++s) {
+    if (stopRequested && stopRequested()) {
+      raiseError("the pricing was interrupted");
+    }
+    const bool euler = s < start;
+    const double h = euler ? 0.5 * dt : dt;
+    const double tauNew = tau + h;
+    coefficients(tauNew, lo, mid, hi);
+    // Euler: (1/h - L_new) u = u/h; Crank-Nicolson: (1/h - L_new/2) u = (1/h + L_old/2) u.
+    const double w = euler ? 1.0 : 0.5;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      a[i] = -w * lo[i];
+      b[i] = 1.0 / h - w * mid[i];
+      c[i] = -w * hi[i];
+      double r = u[i] / h + lambda[i];
+      if (!euler) {
+        r += 0.5 * (oldLo[i] * u[i - 1] + oldMid[i] * u[i] + oldHi[i] * u[i + 1]);
+      }
+      rhs[i] = r;
+    }
+    a[0] = 0.0;
+    b[0] = 1.0;
+    c[0] = 0.0;
+    rhs[0] = edgeValue(0, tauNew);
+    a[n - 1] = 0.0;
+    b[n - 1] = 1.0;
+    c[n - 1] = 0.0;
+    rhs[n - 1] = edgeValue(n - 1, tauNew);
+    solveTridiagonal(a, b, c, rhs);
+    if (american) {
+      // The splitting of the plane's early exercise, with a unit mass.
+      for (std::size_t i = 1; i + 1 < n; ++i) {
+        const double trial = rhs[i];
+        rhs[i] = std::max(trial - h * lambda[i], payoff[i]);
+        lambda[i] = std::max(0.0, lambda[i] + (payoff[i] - trial) / h);
+      }
+    }
+    result.twoStepsBefore = std::move(result.oneStepBefore);
+    result.oneStepBefore = u;
+    u = rhs;
+    std::swap(lo, oldLo);
+    std::swap(mid, oldMid);
+    std::swap(hi, oldHi);
+    tau = tauNew;
+  }
+  result.today = std::move(u);
+  result.lastStep = dt;
+  return result;
+}
+
+}  // namespace
+
+bool linePricingApplies(const Product& product, const HestonParams& params) {
+  const ProductKind kind = kindOf(product);
+  if (params.sigma != 0.0 || (kind != ProductKind::vanilla && kind != ProductKind::american)) {
+    return false;
+  }
+  return std::min(params.v0, params.theta) >= smallestVariance;
+}
+
+GridPricing priceOnLine(const Product& product, const HestonParams& params, const PreciseDomain& domain,
+                        std::int32_t multiple, std::int32_t stepsPerUnit, const StopQuery& stopRequested) {
+  const std::vector<double> x = domain.logSpot.grid(multiple);
+  const std::size_t k0 = nodeIndexOf(x, domain.logSpot0);
+  const std::int32_t steps = stepsPerUnit * multiple;
+  const LineValues line = march(product, params, params.v0, x, steps, stopRequested);
+  const double h1 = x[k0] - x[k0 - 1];
+  const double h2 = x[k0 + 1] - x[k0];
+  const double fa = line.today[k0 - 1];
+  const double fb = line.today[k0];
+  const double fc = line.today[k0 + 1];
+  const double first = -h2 / (h1 * (h1 + h2)) * fa + (h2 - h1) / (h1 * h2) * fb + h1 / (h2 * (h1 + h2)) * fc;
+  const double second = 2.0 * (fa / (h1 * (h1 + h2)) - fb / (h1 * h2) + fc / (h2 * (h1 + h2)));
+  GridPricing result;
+  result.values.price = fb;
+  result.values.delta = first / params.spot;
+  result.values.gamma = (second - first) / (params.spot * params.spot);
+  result.values.theta =
+      -(3.0 * fb - 4.0 * line.oneStepBefore[k0] + line.twoStepsBefore[k0]) / (2.0 * line.lastStep);
+  // ∂V/∂√v0 by moving √v0 either way by a share of itself.
+  const double root = std::sqrt(params.v0);
+  const double bump = 1e-3 * root;
+  const double up = march(product, params, (root + bump) * (root + bump), x, steps, stopRequested).today[k0];
+  const double down = march(product, params, (root - bump) * (root - bump), x, steps, stopRequested).today[k0];
+  result.values.vega = (up - down) / (2.0 * bump);
+  result.grid = GridSize{0, static_cast<std::int32_t>(x.size() - 1), steps};
+  result.work = 3 * static_cast<std::int64_t>(x.size()) * steps;
+  return result;
+}
+
+}  // namespace Tarvik
