@@ -73,6 +73,14 @@ NodeGreeks shifted(const NodeGreeks& a, const NodeGreeks& b, const NodeGreeks& c
   return g;
 }
 
+// The trusted estimate of the two with the smaller error.
+LadderEstimate better(const LadderEstimate& a, const LadderEstimate& b) {
+  if (b.trusted && (!a.trusted || b.error < a.error)) {
+    return b;
+  }
+  return a;
+}
+
 // The ladders of an American: its own rungs, the early-exercise premium on
 // the European's known value (American - European on the same grid plus the
 // formula's European) and the European's, whose true error tells how far the
@@ -92,14 +100,19 @@ struct AmericanLadders {
   // The better of the American's and the premium's estimates, scaled by how
   // much the European's estimate fell short of its true error.
   LadderEstimate estimate() const {
-    const LadderEstimate own = estimateAtSchemeOrder(american);
-    const LadderEstimate onPremium = estimateAtSchemeOrder(premium);
+    const LadderEstimate own = better(estimateAtSchemeOrder(american), estimateFromSettledRungs(american));
+    const LadderEstimate onPremium = better(estimateAtSchemeOrder(premium), estimateFromSettledRungs(premium));
     const LadderEstimate check = estimateFromRungs(european);
     double shortfall = 1.0;
     if (check.trusted && check.error > 0.0) {
       shortfall = std::max(1.0, std::fabs(check.values.price - formula.price) / check.error);
     }
     LadderEstimate best = own;
+    // Both ladders have the same limit: where both are trusted, their
+    // distance is a floor of the error (a premium converging far slower than
+    // the American's own rungs say, measured where 2κθ/σ² is 0.05).
+    const double disagreement =
+        own.trusted && onPremium.trusted ? std::fabs(own.values.price - onPremium.values.price) : 0.0;
     if (onPremium.trusted && (!own.trusted || onPremium.error < own.error)) {
       // The premium's price; the greeks stay the American's own, which in
       // the exercise region are the exercise value's (the European's grid
@@ -109,7 +122,7 @@ struct AmericanLadders {
       best.values = own.values;
       best.values.price = price;
     }
-    best.error *= shortfall;
+    best.error = std::max(best.error * shortfall, disagreement);
     return best;
   }
 };
@@ -143,6 +156,11 @@ namespace {
 // rungs cost a line, not a plane.
 constexpr std::int32_t lineLadder[] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256, 384, 512, 768, 1024};
 constexpr std::int32_t lineStepsPerUnit = 12;
+// The line's rungs cost next to nothing: it aims at this share of the
+// tolerance, which covers the early exercise's term of first order in time
+// that its rungs show on long dates (the 5-year put K 100 of σ 0.2 stopped at
+// 7e-5 for an error of 2.5e-4 aiming at the whole tolerance).
+constexpr double lineToleranceShare = 0.25;
 
 [[noreturn]] void notReached(double tolerance, std::int64_t maxNodeSteps, double estimate, const GridSize& grid) {
   raiseError("the accuracy asked (" + shortNumber(tolerance) + ") was not reached within the work limit of " +
@@ -155,12 +173,14 @@ LadderReport priceOnLineToTolerance(const Product& product, const HestonParams& 
   const GridUnit unit;
   const PreciseDomain domain = preciseDomain(product, params, unit);
   const bool american = kindOf(product) == ProductKind::american;
-  const double formulaPrice = american ? 0.0 : europeanByFormula(product, params).price;
+  const NodeGreeks formula = europeanByFormula(product, params);
+  AmericanLadders americanLadders;
+  americanLadders.formula = formula;
   LadderReport report;
   report.estimate.error = std::numeric_limits<double>::infinity();
   GridSize lastGrid;
   for (const std::int32_t multiple : lineLadder) {
-    const std::int64_t work = 3 * (static_cast<std::int64_t>(unit.logSpotIntervals) * multiple + 1) *
+    const std::int64_t work = (american ? 4 : 3) * (static_cast<std::int64_t>(unit.logSpotIntervals) * multiple + 1) *
                               (static_cast<std::int64_t>(lineStepsPerUnit) * multiple);
     if (report.work + work > maxNodeSteps) {
       break;
@@ -169,14 +189,22 @@ LadderReport priceOnLineToTolerance(const Product& product, const HestonParams& 
     report.work += work;
     lastGrid = pricing.grid;
     report.rungs.push_back(Rung{multiple, pricing.values});
-    report.estimate = american ? estimateAtSchemeOrder(report.rungs) : estimateFromRungs(report.rungs);
-    if (!american) {
-      report.estimate.error = std::max(report.estimate.error, std::fabs(report.estimate.values.price - formulaPrice));
+    if (american) {
+      americanLadders.add(multiple, pricing);
+      report.estimate = americanLadders.estimate();
+    } else {
+      report.estimate = estimateFromRungs(report.rungs);
+      report.estimate.error = std::max(report.estimate.error, std::fabs(report.estimate.values.price - formula.price));
     }
-    if (report.estimate.trusted && report.estimate.error <= tolerance) {
+    if (report.estimate.trusted && report.estimate.error <= lineToleranceShare * tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;
     }
+  }
+  // Short of the share, the whole tolerance still vouches for the price.
+  if (report.estimate.trusted && report.estimate.error <= tolerance) {
+    report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
+    return report;
   }
   notReached(tolerance, maxNodeSteps, report.estimate.error, lastGrid);
 }
@@ -268,10 +296,15 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     if (knownError) {
       report.estimate.error = std::max(report.estimate.error, std::fabs(report.estimate.values.price - formulaPrice));
     }
-    if (report.estimate.trusted && report.estimate.error <= tolerance) {
+    if (report.estimate.trusted && report.estimate.error <= lineToleranceShare * tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;
     }
+  }
+  // Short of the share, the whole tolerance still vouches for the price.
+  if (report.estimate.trusted && report.estimate.error <= tolerance) {
+    report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
+    return report;
   }
   notReached(tolerance, maxNodeSteps, report.estimate.error, lastGrid);
 }

@@ -157,6 +157,28 @@ LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayEx
   return e;
 }
 
+LadderEstimate estimateFromSettledRungs(const std::vector<Rung>& rungs) {
+  LadderEstimate e = estimateFromRungs(rungs);
+  const std::size_t n = rungs.size();
+  if (!e.extrapolated) {
+    return e;
+  }
+  constexpr double settledSpread = 0.3;
+  bool settled = n >= 5;
+  if (settled) {
+    const double orders[3] = {observedOrder(rungs[n - 5], rungs[n - 4], rungs[n - 3]),
+                              observedOrder(rungs[n - 4], rungs[n - 3], rungs[n - 2]), e.order};
+    const auto [lo, hi] = std::minmax({orders[0], orders[1], orders[2]});
+    settled = usable(lo, lowestOrder, highestOrder) && hi - lo <= settledSpread;
+  }
+  if (!settled) {
+    e.values = rungs[n - 1].values;
+    e.extrapolated = false;
+    e.error = std::numeric_limits<double>::infinity();
+  }
+  return e;
+}
+
 LadderEstimate estimateAtSchemeOrder(const std::vector<Rung>& rungs) {
   LadderEstimate e = estimateFromRungs(rungs);
   const std::size_t n = rungs.size();

@@ -44,6 +44,11 @@ double observedOrder(const Rung& a, const Rung& b, const Rung& c);
 // the orders must lie in 1.6 to 8.
 LadderEstimate estimateFromRungs(const std::vector<Rung>& rungs, bool orderMayExceedTwo = false);
 
+// The same with a stricter test of a settled order: the last three observed
+// orders (five rungs) all within 0.3 of each other. For rungs that may wander
+// (an American's), where two orders can agree by chance.
+LadderEstimate estimateFromSettledRungs(const std::vector<Rung>& rungs);
+
 // For rungs whose error wanders about a second-order trend (an American's:
 // the exercise boundary falls differently between the nodes of each grid, and
 // the observed orders are noise): order 2 always, from four rungs on where

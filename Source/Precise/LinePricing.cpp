@@ -6,6 +6,7 @@
 
 #include "Precise/FarField.h"
 #include "VecMat/ErrorText.h"
+#include "products/EuropeanVanilla.h"
 #include "products/HestonParams.h"
 #include "products/Product.h"
 
@@ -37,6 +38,37 @@ void solveTridiagonal(const std::vector<double>& a, std::vector<double> b, const
   d[n - 1] /= b[n - 1];
   for (std::size_t i = n - 1; i-- > 0;) {
     d[i] = (d[i] - c[i] * d[i + 1]) / b[i];
+  }
+}
+
+// The same system with u ≥ g, the linear complementarity problem of one
+// exercise boundary, solved exactly (Brennan and Schwartz): the elimination
+// runs from the side away from the exercise region, and the substitution from
+// the exercise side takes the larger of the value and g. A put's exercise
+// region lies at low spots, a call's at high ones.
+void solveWithExercise(const std::vector<double>& a, std::vector<double> b, const std::vector<double>& c,
+                       std::vector<double>& d, const std::vector<double>& g, bool put) {
+  const std::size_t n = d.size();
+  if (!put) {
+    for (std::size_t i = 1; i < n; ++i) {
+      const double w = a[i] / b[i - 1];
+      b[i] -= w * c[i - 1];
+      d[i] -= w * d[i - 1];
+    }
+    d[n - 1] = std::max(d[n - 1] / b[n - 1], g[n - 1]);
+    for (std::size_t i = n - 1; i-- > 0;) {
+      d[i] = std::max((d[i] - c[i] * d[i + 1]) / b[i], g[i]);
+    }
+    return;
+  }
+  for (std::size_t i = n - 1; i-- > 0;) {
+    const double w = c[i] / b[i + 1];
+    b[i] -= w * a[i + 1];
+    d[i] -= w * d[i + 1];
+  }
+  d[0] = std::max(d[0] / b[0], g[0]);
+  for (std::size_t i = 1; i < n; ++i) {
+    d[i] = std::max((d[i] - a[i] * d[i - 1]) / b[i], g[i]);
   }
 }
 
@@ -86,7 +118,6 @@ LineValues march(const Product& product, const HestonParams& params, double v0, 
 
   const double dt = T / static_cast<double>(steps);
   std::vector<double> u = payoff;
-  std::vector<double> lambda(n, 0.0);
   std::vector<double> lo(n), mid(n), hi(n), oldLo(n), oldMid(n), oldHi(n);
   std::vector<double> a(n), b(n), c(n), rhs(n);
   LineValues result;
@@ -108,7 +139,7 @@ LineValues march(const Product& product, const HestonParams& params, double v0, 
       a[i] = -w * lo[i];
       b[i] = 1.0 / h - w * mid[i];
       c[i] = -w * hi[i];
-      double r = u[i] / h + lambda[i];
+      double r = u[i] / h;
       if (!euler) {
         r += 0.5 * (oldLo[i] * u[i - 1] + oldMid[i] * u[i] + oldHi[i] * u[i + 1]);
       }
@@ -122,14 +153,10 @@ LineValues march(const Product& product, const HestonParams& params, double v0, 
     b[n - 1] = 1.0;
     c[n - 1] = 0.0;
     rhs[n - 1] = edgeValue(n - 1, tauNew);
-    solveTridiagonal(a, b, c, rhs);
     if (american) {
-      // The splitting of the plane's early exercise, with a unit mass.
-      for (std::size_t i = 1; i + 1 < n; ++i) {
-        const double trial = rhs[i];
-        rhs[i] = std::max(trial - h * lambda[i], payoff[i]);
-        lambda[i] = std::max(0.0, lambda[i] + (payoff[i] - trial) / h);
-      }
+      solveWithExercise(a, b, c, rhs, payoff, put);
+    } else {
+      solveTridiagonal(a, b, c, rhs);
     }
     result.twoStepsBefore = std::move(result.oneStepBefore);
     result.oneStepBefore = u;
@@ -181,6 +208,14 @@ GridPricing priceOnLine(const Product& product, const HestonParams& params, cons
   result.values.vega = (up - down) / (2.0 * bump);
   result.grid = GridSize{0, static_cast<std::int32_t>(x.size() - 1), steps};
   result.work = 3 * static_cast<std::int64_t>(x.size()) * steps;
+  if (kindOf(product) == ProductKind::american) {
+    // The European on the same line, for the premium over the formula's.
+    const EuropeanVanilla european(product.maturity, product.strike, product.isPut);
+    result.european = result.values;
+    result.european.price = march(european, params, params.v0, x, steps, stopRequested).today[k0];
+    result.hasEuropean = true;
+    result.work += static_cast<std::int64_t>(x.size()) * steps;
+  }
   return result;
 }
 

@@ -16,7 +16,9 @@ struct HestonParams;
 // that of a one-factor problem in log-spot with that variance: priced on the
 // log-spot grid of the domain at `multiple` units, in `stepsPerUnit`·multiple
 // steps (implicit-Euler half steps first, then Crank-Nicolson, the early
-// exercise as on the plane). Vega by the same problem with v0 moved.
+// exercise solved exactly each step). Vega by the same problem with v0 moved. An
+// American's European price is priced on the same line beside it (its greeks
+// are the American's: only its price is used).
 bool linePricingApplies(const Product& product, const HestonParams& params);
 
 GridPricing priceOnLine(const Product& product, const HestonParams& params, const PreciseDomain& domain,
