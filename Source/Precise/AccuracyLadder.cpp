@@ -296,15 +296,10 @@ LadderReport priceToTolerance(const Product& product, const HestonParams& params
     if (knownError) {
       report.estimate.error = std::max(report.estimate.error, std::fabs(report.estimate.values.price - formulaPrice));
     }
-    if (report.estimate.trusted && report.estimate.error <= lineToleranceShare * tolerance) {
+    if (report.estimate.trusted && report.estimate.error <= tolerance) {
       report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
       return report;
     }
-  }
-  // Short of the share, the whole tolerance still vouches for the price.
-  if (report.estimate.trusted && report.estimate.error <= tolerance) {
-    report.result = priceAndGreeksOf(report.estimate.values, report.estimate.error, lastGrid);
-    return report;
   }
   notReached(tolerance, maxNodeSteps, report.estimate.error, lastGrid);
 }
