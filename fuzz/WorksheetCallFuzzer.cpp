@@ -219,20 +219,25 @@ XLOPER numberRecord(double x) {
   return record;
 }
 
-// X_BrantelPrice and the functions after it say what a cell holds in the user's words: never the kit's
-// source files or type names. A word that the input's own texts hold may come
-// back quoted.
+// X_BrantelPrice and the functions after it say what a cell holds in the user's words: never a source file
+// (the core's or the kit's), a line in one, or a type name, and no line end. A word that the input's own
+// texts hold may come back quoted.
 void checkPriceText(const xlOper4& result, const HostRecords& records, const std::string& name) {
   if (result.xltype != (xltypeStr | xlbitDLLFree)) {
     return;
   }
   const std::string text = result.castValue<std::string>();
-  static const char* const internal[] = {".cpp(", ".h(", "xltype", "xlerr", "pontix::", "lexical cast", "std::"};
+  static const char* const internal[] = {".cpp", ".h(", ".h :", " : Line ", "xltype", "xlerr", "pontix::",
+                                         "lexical cast", "std::"};
   for (const char* word : internal) {
     if (text.find(word) != std::string::npos && name.find(word) == std::string::npos && !records.anyTextHolds(word)) {
       std::fprintf(stderr, "text: %s\n", text.c_str());
-      fail("a new function's text names a source file of the kit or a type");
+      fail("a new function's text names a source file, a line or a type");
     }
+  }
+  if (!text.empty() && text.back() == '\n' && !records.anyTextHolds("\n")) {
+    std::fprintf(stderr, "text: %s\n", text.c_str());
+    fail("a new function's text ends with a line end");
   }
 }
 

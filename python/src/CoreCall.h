@@ -5,22 +5,25 @@
 #include <stdexcept>
 #include <string>
 
+#include "request/FailureText.h"
+
 namespace brantel::python {
 
-// The text a cell shows for a failure, without the line break that ends it there.
+// X_Brantel's text in a cell for a failure, without the line break that ends it there.
 std::string cellText(const char* what);
 
 // Runs a call into the numerical core with the interpreter lock released, so
-// that Python threads price in parallel. The core's failures, which are the
-// cell's texts, become ValueError; std::bad_alloc becomes MemoryError through
-// pybind11's own translation.
+// that Python threads price in parallel. The core's failures become
+// ValueError with the text the cell shows: the newer functions' texts
+// (request/FailureText.h), X_Brantel's whole with keepPlace; std::bad_alloc
+// becomes MemoryError through pybind11's own translation.
 template <typename Call>
-auto callCore(Call&& call) {
+auto callCore(Call&& call, bool keepPlace = false) {
   try {
     pybind11::gil_scoped_release unlocked;
     return call();
   } catch (const std::runtime_error& failure) {
-    throw pybind11::value_error(cellText(failure.what()));
+    throw pybind11::value_error(keepPlace ? cellText(failure.what()) : Tarvik::failureText(failure.what()));
   }
 }
 

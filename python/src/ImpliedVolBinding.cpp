@@ -44,7 +44,7 @@ py::tuple impliedVols(const Numbers& price, const Numbers& spot, const Numbers& 
         out[i] = std::numeric_limits<double>::quiet_NaN();
         if (failed < 0) {
           failed = i;
-          text = cellText(failure.what());
+          text = Tarvik::failureText(failure.what());
         }
         if (stopAtFailure) {
           break;

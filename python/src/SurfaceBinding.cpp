@@ -23,10 +23,13 @@ py::array_t<double> surfaceTable(const std::string& product, const std::vector<d
   const Tarvik::MatrixPtr modelColumn = columnMatrix(model);
   const Tarvik::MatrixPtr settingsColumn = columnMatrix(settings);
   // Solver 0 counts its work in thread-local counters only: safe without the lock.
-  const Tarvik::MatrixPtr table = callCore([&] {
-    return Tarvik::priceRequest(product.c_str(), modelColumn, settingsColumn, callPut, strike, lowerBarrier,
-                                upperBarrier, rebate);
-  });
+  // X_Brantel's texts keep their place in the sources, as its cells show them.
+  const Tarvik::MatrixPtr table = callCore(
+      [&] {
+        return Tarvik::priceRequest(product.c_str(), modelColumn, settingsColumn, callPut, strike, lowerBarrier,
+                                    upperBarrier, rebate);
+      },
+      true);
   const auto rows = static_cast<py::ssize_t>(table->size1);
   const auto columns = static_cast<py::ssize_t>(table->size2);
   py::array_t<double> values({rows, columns});

@@ -112,8 +112,8 @@ struct Case {
   Argument argument;
   std::size_t row;  // of the model or the accuracy grid
   Cell cell;
-  // The message the cell shows, between "Err: " and " @ <file> : Line <n>"; null: priced as with the number 100
-  // (the method: as when it is omitted).
+  // The message the cell shows after "Err: ", all of it (no place in the sources, no line end); null: priced as
+  // with the number 100 (the method: as when it is omitted).
   const char* expected;
 };
 
@@ -268,8 +268,7 @@ TEST_F(ArgumentTexts, EachCellThatIsNotANumberIsNamedWithItsArgumentAndRow) {
       EXPECT_EQ(seen.price, plain.price) << c.product << " " << static_cast<int>(c.argument);
       continue;
     }
-    const std::string head = std::string("Err: ") + c.expected + " @ ";
-    EXPECT_EQ(seen.text.substr(0, head.size()), head) << seen.text;
+    EXPECT_EQ(seen.text, std::string("Err: ") + c.expected);
   }
 }
 

@@ -95,7 +95,7 @@ TEST(CalibrateEndToEnd, BadInputsGiveTheirTexts) {
 // The abort query answers TRUE from the start: the fit stops before its first iteration.
 TEST(CalibrateEndToEnd, TheAbortQueryStopsTheFit) {
   const json r = onlyResult({"--name", daxName, "--abort-after", "0"}, "=X_BrantelCalibrate(4468.17,quotes)");
-  EXPECT_EQ(r.value("value", "").rfind("Err: the calibration was interrupted @ ", 0), 0u) << r.dump();
+  EXPECT_EQ(r.value("value", ""), "Err: the calibration was interrupted") << r.dump();
 }
 
 }  // namespace

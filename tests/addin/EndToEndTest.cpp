@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -301,20 +302,20 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
     std::string product;
     std::string modelRange;
     std::string rest;
-    const char* ownText = nullptr;  // X_BrantelPrice's, from its start, where it differs
+    const char* ownText = nullptr;  // X_BrantelPrice's, where its message differs
   };
   const Case cases[] = {
       {"one-cell model range", "Vanilla", "5", "1,100,0,0,0"},
       {"omitted model", "Vanilla", "", "1,100,0,0,0"},
       {"unknown product", "Digital", model, "1,100,0,0,0",
        "Err: unknown product \"Digital\": use \"Vanilla\", \"American\", \"Barrier\", \"KnockIn\", \"DNT\" or "
-       "\"Touch\" @ "},
+       "\"Touch\""},
       {"long product name", std::string(250, 'x'), model, "1,100,0,0,0"},
       {"negative strike", "Vanilla", model, "1,-5,0,0,0"},
       {"barriers the wrong way round", "Barrier", model, "1,100,120,80,0"},
       {"a negative volatility of the variance", "Vanilla", "{100;0.05;0;1;2;0.04;-0.3;-0.7;0.04}", "1,100,0,0,0"},
       {"a negative lower barrier", "DNT", model, "1,100,-80,120,0",
-       "Err: lower barrier must be a positive number, or 0 or blank for none, got -80 @ "},
+       "Err: lower barrier must be a positive number, or 0 or blank for none, got -80"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -325,11 +326,18 @@ TEST(AddinPriceWithGreeks, BadInputsFailWithXBrantelsTexts) {
     ASSERT_EQ(results.size(), 2u) << run.out;
     ASSERT_EQ(results[1]["type"], "text") << results[1].dump();
     EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
+    // X_Brantel's text names the place in the sources, X_BrantelPrice's is the message alone; a text cut
+    // at the host's 255 characters ends before the place.
+    static const std::regex placed("(Err: .*) @ [A-Za-z]+\\.cpp : Line [0-9]+\n");
+    std::smatch parts;
+    const std::string table = results[1]["value"];
+    const std::string message = std::regex_match(table, parts, placed) ? parts[1].str() : table;
+    EXPECT_TRUE(message != table || table.size() == 255) << table;
     if (c.ownText == nullptr) {
-      EXPECT_EQ(results[0]["value"], results[1]["value"]);
+      EXPECT_EQ(results[0]["value"], message);
     } else {
-      EXPECT_EQ(results[0]["value"].get<std::string>().rfind(c.ownText, 0), 0u) << results[0]["value"];
-      EXPECT_NE(results[0]["value"], results[1]["value"]);
+      EXPECT_EQ(results[0]["value"], c.ownText);
+      EXPECT_NE(results[0]["value"], message);
     }
   }
 }
@@ -340,20 +348,20 @@ TEST(AddinPriceWithGreeks, CellsThatAreNotNumbersAreNamed) {
   struct Case {
     std::string modelRange;
     std::string rest;
-    const char* priceText;  // X_BrantelPrice's, after "Err: "
+    const char* priceText;  // X_BrantelPrice's whole text, after "Err: "
     const char* tableText;  // X_Brantel's, from its start
   };
   const Case cases[] = {
-      {"{100;0.05;;1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0", "model: dividend yield (row 3) is blank @ ",
+      {"{100;0.05;;1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0", "model: dividend yield (row 3) is blank",
        "conversions.cpp("},
-      {"{100;0.05;0;1;2;#N/A;0.3;-0.7;0.04}", "1,100,0,0,0", "model: long-run variance (row 6) holds the error #N/A @ ",
+      {"{100;0.05;0;1;2;#N/A;0.3;-0.7;0.04}", "1,100,0,0,0", "model: long-run variance (row 6) holds the error #N/A",
        "conversions.cpp("},
       {"{100;0.05;\"abc\";1;2;0.04;0.3;-0.7;0.04}", "1,100,0,0,0",
-       "model: dividend yield (row 3) is a text that is not a number (\"abc\") @ ",
+       "model: dividend yield (row 3) is a text that is not a number (\"abc\")",
        "bad lexical cast: source type value could not be interpreted as target"},
-      {model, "1,\"abc\",0,0,0", "strike is a text that is not a number (\"abc\") @ ", "#VALUE!"},
-      {model, "TRUE,100,0,0,0", "callPut is the logical value TRUE, not a number @ ", nullptr},
-      {model, "1,{100;110},0,0,0", "strike is a range of 2 x 1 cells, not one number @ ", "#VALUE!"},
+      {model, "1,\"abc\",0,0,0", "strike is a text that is not a number (\"abc\")", "#VALUE!"},
+      {model, "TRUE,100,0,0,0", "callPut is the logical value TRUE, not a number", nullptr},
+      {model, "1,{100;110},0,0,0", "strike is a range of 2 x 1 cells, not one number", "#VALUE!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.modelRange + " " + c.rest);
@@ -363,7 +371,7 @@ TEST(AddinPriceWithGreeks, CellsThatAreNotNumbersAreNamed) {
     const auto results = run.results();
     ASSERT_EQ(results.size(), 2u) << run.out;
     EXPECT_EQ(results[0]["type"], "text") << results[0].dump();
-    EXPECT_EQ(results[0].value("value", "").rfind(std::string("Err: ") + c.priceText, 0), 0u) << results[0].dump();
+    EXPECT_EQ(results[0].value("value", ""), std::string("Err: ") + c.priceText) << results[0].dump();
     if (c.tableText != nullptr) {
       EXPECT_NE(results[1].dump().find(c.tableText), std::string::npos) << results[1].dump();
     }

@@ -131,7 +131,9 @@ TEST(AddinMethod, MethodsThatCannotPriceSayWhy) {
     ASSERT_EQ(r[k]["type"], "text") << cases[k].formula << " " << r[k].dump();
     const std::string text = r[k]["value"];
     EXPECT_EQ(text.rfind(std::string("Err: ") + cases[k].text, 0), 0u) << text;
-    EXPECT_EQ(text.back(), '\n');
+    // The user's words alone: no place in the sources, no line end.
+    EXPECT_EQ(text.find(" @ "), std::string::npos) << text;
+    EXPECT_NE(text.back(), '\n');
   }
 }
 
@@ -210,7 +212,7 @@ TEST(AddinImpliedVol, PricesWithoutAVolatilityAndBadArgumentsSayWhy) {
   for (std::size_t k = 0; k < r.size() && k < std::size(cases); ++k) {
     ASSERT_EQ(r[k]["type"], "text") << formulas[k] << " " << r[k].dump();
     const std::string text = r[k]["value"];
-    EXPECT_EQ(text.rfind(std::string("Err: ") + cases[k].text + " @ ", 0), 0u) << text;
+    EXPECT_EQ(text, std::string("Err: ") + cases[k].text);
   }
   // Exactly the lower bound has no time value: volatility 0, the one 0 it gives.
   const auto zero = resultsOf({"=X_BrantelImpliedVol(0,100,0.05,0,1,1,150)"});
