@@ -362,8 +362,18 @@ BlackPriceBounds blackPriceBounds(double spot, double rate, double dividend, dou
   // sign·ln(F/K) > 0 without the logarithm.
   const double ratio = b.forward / strike;
   const bool inTheMoney = isCall ? ratio > 1.0 : ratio < 1.0;
-  b.lower = inTheMoney ? sign * (prepaid - strike * b.discount) : 0.0;
+  const double strikePart = strike * b.discount;
+  b.lower = inTheMoney ? sign * (prepaid - strikePart) : 0.0;
   b.upper = isCall ? prepaid : strike * b.discount;
+  // Each of S·e^{-qT} and K·e^{-rT}, as any program computes it in double
+  // precision, is off by up to about 2 + |qT| (or 2 + |rT|) half-ulps of
+  // itself: the exponential's one or two, the product's one, and the
+  // exponent's own rounding magnified by its size; their difference by a
+  // half-ulp more. Two such computations differ by up to twice that. Whether
+  // the option is in the money is part of it: the room holds for a bound of 0.
+  constexpr double ulp = std::numeric_limits<double>::epsilon();
+  b.lowerRounding = ulp * ((2.0 + std::fabs(dividend * maturity)) * std::fabs(prepaid) +
+                           (2.0 + std::fabs(rate * maturity)) * std::fabs(strikePart) + std::fabs(b.lower));
   return b;
 }
 
@@ -389,8 +399,13 @@ double impliedVolatility(double price, double spot, double rate, double dividend
   const double root = std::sqrt(ratio);  // √(FK)/K, and e^{-|x|/2} = √(F/K) or its reciprocal
   const double intrinsic = bounds.lower;
   const double bound = bounds.upper;
-  if (price < intrinsic) {
+  if (price < intrinsic - bounds.lowerRounding) {
     raiseError("the price is below the option's intrinsic value on the forward: no volatility gives it");
+  }
+  // Within the rounding of a computed bound the time value is not there to
+  // invert: volatility 0 gives that price back as closely as the bound is known.
+  if (price <= (intrinsic > 0.0 ? intrinsic + bounds.lowerRounding : 0.0)) {
+    return 0.0;
   }
   if (price >= bound) {
     raiseError(std::string("the price is at or above ") + (isCall ? "the discounted forward" : "the discounted strike") +

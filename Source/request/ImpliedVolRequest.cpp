@@ -1,5 +1,6 @@
 #include "request/ImpliedVolRequest.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -52,6 +53,14 @@ class ImpliedVolValues final : public ImpliedVolArguments {
   double strike_;
 };
 
+// The shortest digits that read back as x: a price and a bound that differ
+// in their last bits show different digits.
+std::string exactText(double x) {
+  char text[32];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, x);
+  return std::string(text, written.ptr);
+}
+
 }  // namespace
 
 double impliedVolRequest(const ImpliedVolArguments& arguments) {
@@ -70,16 +79,18 @@ double impliedVolRequest(const ImpliedVolArguments& arguments) {
                numberText(bounds.discount) + " beyond double precision: check them");
   }
   const std::string option = call ? "call" : "put";
-  if (price < bounds.lower) {
+  // A price below the bound by no more than the bound's rounding is the
+  // bound: impliedVolatility gives it volatility 0.
+  if (price < bounds.lower - bounds.lowerRounding) {
     const bool intrinsic = bounds.lower > 0.0;
-    raiseError("price " + numberText(price) + " is below the " + option + "'s lower bound " +
-               numberText(bounds.lower) +
+    raiseError("price " + exactText(price) + " is below the " + option + "'s lower bound " +
+               exactText(bounds.lower) +
                (intrinsic ? (call ? " (S e^(-qT) - K e^(-rT))" : " (K e^(-rT) - S e^(-qT))") : "") +
                ": no volatility gives it");
   }
   if (price >= bounds.upper) {
-    raiseError("price " + numberText(price) + " is at or above the " + option + "'s upper bound " +
-               numberText(bounds.upper) + (call ? " (S e^(-qT))" : " (K e^(-rT))") + ": no volatility gives it");
+    raiseError("price " + exactText(price) + " is at or above the " + option + "'s upper bound " +
+               exactText(bounds.upper) + (call ? " (S e^(-qT))" : " (K e^(-rT))") + ": no volatility gives it");
   }
   return impliedVolatility(price, spot, rate, dividend, maturity, call, strike);
 }

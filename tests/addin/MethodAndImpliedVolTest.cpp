@@ -182,14 +182,14 @@ TEST(AddinImpliedVol, PricesWithoutAVolatilityAndBadArgumentsSayWhy) {
   };
   const Case cases[] = {
       // Below the intrinsic value of the forward, out of the money below 0, at the upper bounds.
-      {"3,100,0.05,0,1,1,90", "price 3 is below the call's lower bound 14.38935179 (S e^(-qT) - K e^(-rT)): no "
-                              "volatility gives it"},
-      {"10,100,0.05,0,1,0,120", "price 10 is below the put's lower bound 14.14753094 (K e^(-rT) - S e^(-qT)): no "
-                                "volatility gives it"},
+      {"3,100,0.05,0,1,1,90", "price 3 is below the call's lower bound 14.389351794935735 (S e^(-qT) - K e^(-rT)): "
+                              "no volatility gives it"},
+      {"10,100,0.05,0,1,0,120", "price 10 is below the put's lower bound 14.147530940085687 (K e^(-rT) - S e^(-qT)): "
+                                "no volatility gives it"},
       {"-0.01,100,0.05,0,1,1,120", "price -0.01 is below the call's lower bound 0: no volatility gives it"},
       {"100,100,0.05,0,1,1,90", "price 100 is at or above the call's upper bound 100 (S e^(-qT)): no volatility "
                                 "gives it"},
-      {"90,100,0.05,0.02,1,0,90", "price 90 is at or above the put's upper bound 85.61064821 (K e^(-rT)): no "
+      {"90,100,0.05,0.02,1,0,90", "price 90 is at or above the put's upper bound 85.61064820506427 (K e^(-rT)): no "
                                   "volatility gives it"},
       {"5,0,0.05,0,1,1,100", "spot must be a positive number, got 0"},
       {"5,100,0.05,0,0,1,100", "maturity must be a positive number of years, got 0"},
