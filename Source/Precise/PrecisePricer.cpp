@@ -21,9 +21,11 @@ namespace Tarvik {
 
 namespace {
 
+// A knock-out or no-touch whose barrier is touched is worth its rebate or 0
+// (the request answers a touched barrier before pricing; a leg of a parity
+// is never touched where its product is not).
 bool knockedOut(const Product& product, const HestonParams& params) {
-  return !hasVanillaEdges(product) &&
-         !(params.spot > product.lowerBarrier && params.spot < product.upperBarrier);
+  return barrierTouched(product, params.spot);
 }
 
 // The smallest fixed grid a cell may ask for; every direction of any grid can

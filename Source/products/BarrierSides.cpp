@@ -9,6 +9,10 @@ bool hasVanillaEdges(const Product& product) {
   return kind == ProductKind::vanilla || kind == ProductKind::american;
 }
 
+bool barrierTouched(const Product& product, double spot) {
+  return !hasVanillaEdges(product) && !(spot > product.lowerBarrier && spot < product.upperBarrier);
+}
+
 BarrierSides barrierSides(const Product& product) {
   if (hasVanillaEdges(product)) {
     return {};

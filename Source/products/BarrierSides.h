@@ -19,4 +19,10 @@ BarrierSides barrierSides(const Product& product);
 // far-field flux on the highest-variance edge.
 bool hasVanillaEdges(const Product& product);
 
+// A product with barriers whose spot is not strictly between them (a single
+// barrier's other side being 0 or infinity): a barrier has been touched, a
+// spot exactly on one included, and the contract is knocked out, knocked in
+// or due to pay.
+bool barrierTouched(const Product& product, double spot);
+
 }  // namespace Tarvik

@@ -7,6 +7,8 @@
 #include "Precise/PrecisePricer.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
+#include "products/BarrierSides.h"
+#include "request/ExerciseGreeks.h"
 #include "request/FormulaPricing.h"
 #include "request/PriceBounds.h"
 #include "request/PricedProducts.h"
@@ -14,6 +16,7 @@
 #include "request/ProductChoice.h"
 #include "request/RequestLayout.h"
 #include "request/RequestValidation.h"
+#include "request/TouchedBarrier.h"
 
 namespace Tarvik {
 
@@ -97,6 +100,30 @@ class PriceValues final : public PriceArguments {
   std::string method_;
 };
 
+// The product priced by the formula or the scheme, then held to its value
+// range, with the exercise value's greeks where an American is exercised.
+PriceAndGreeks priced(const Product& product, const HestonParams& params, const AccuracyGoal& goal, bool formula,
+                      PricingMethod method, const StopQuery& stopRequested) {
+  // The formula needs no domain: it prices what the scheme's rectangle cannot
+  // hold. The scheme checks the model on the corridor's domain where there is
+  // one, the vanilla's otherwise.
+  if (!formula) {
+    const ProductKind kind = kindOf(product);
+    const bool corridor = (kind == ProductKind::barrier || kind == ProductKind::noTouch) &&
+                          product.lowerBarrier > 0.0 && std::isfinite(product.upperBarrier);
+    if (corridor) {
+      checkedDomain(product, params);
+    } else {
+      checkedDomain(EuropeanVanilla(product.maturity, product.strike, product.isPut), params);
+    }
+  }
+  const PriceAndGreeks result = formula ? priceByFormula(product, params, goal)
+                                        : pricePrecise(product, params, goal, stopRequested, maxNodeSteps,
+                                                       method == PricingMethod::automatic);
+  requireFiniteResult(result);
+  return withExerciseGreeks(product, params, withinValueRange(product, params, result));
+}
+
 }  // namespace
 
 void refuseAccuracy(const char* what) {
@@ -110,29 +137,23 @@ PriceAndGreeks priceWithGreeksRequest(const PriceArguments& arguments, const Sto
   const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   const ModelInput input = readModel(arguments.model());
   const AccuracyGoal goal = readAccuracy(arguments.accuracy(), input.params.spot);
-  const ProductTerms terms = readPricedTerms(kind, arguments, input.params.spot);
+  const ProductTerms terms = readPricedTerms(kind, arguments);
   const PricingMethod method = readPricingMethod(arguments.method());
   const bool formula = usesFormula(method, kind, goal);
 
   const AnyProduct product = makeProduct(terms, input.maturity);
   const Product& chosen = productOf(product);
-  // The formula needs no domain: it prices what the scheme's rectangle cannot
-  // hold. The scheme checks the model on the corridor's domain where there is
-  // one, the vanilla's otherwise.
-  if (!formula) {
-    const bool corridor = (kind == ProductKind::barrier || kind == ProductKind::noTouch) &&
-                          terms.lowerBarrier > 0.0 && std::isfinite(terms.upperBarrier);
-    if (corridor) {
-      checkedDomain(chosen, input.params);
-    } else {
-      checkedDomain(EuropeanVanilla(input.maturity, terms.strike, chosen.isPut), input.params);
+  if (barrierTouched(chosen, input.params.spot)) {
+    if (kind != ProductKind::knockIn) {
+      return touchedValue(chosen, input.params);
     }
+    // Knocked in: the vanilla, priced as a "Vanilla" under the same method
+    // (the formula under "auto" without a fixed grid).
+    const EuropeanVanilla vanilla(input.maturity, terms.strike, chosen.isPut);
+    return priced(vanilla, input.params, goal, usesFormula(method, ProductKind::vanilla, goal), method,
+                  stopRequested);
   }
-  const PriceAndGreeks result = formula ? priceByFormula(chosen, input.params, goal)
-                                        : pricePrecise(chosen, input.params, goal, stopRequested, maxNodeSteps,
-                                                       method == PricingMethod::automatic);
-  requireFiniteResult(result);
-  return withinValueRange(chosen, input.params, result);
+  return priced(chosen, input.params, goal, formula, method, stopRequested);
 }
 
 PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,

@@ -59,7 +59,7 @@ ProductKind readPricedProductName(const char* name) {
   raiseError("unknown product \"" + std::string(name != nullptr ? name : "") + "\": " + pricedProductNameChoices);
 }
 
-ProductTerms readPricedTerms(ProductKind kind, const TermArguments& arguments, double spot) {
+ProductTerms readPricedTerms(ProductKind kind, const TermArguments& arguments) {
   // callPut and the strike, with the reference scheme's checks.
   ProductTerms terms = readProductTerms(ProductKind::vanilla, arguments);
   terms.kind = kind;
@@ -80,16 +80,8 @@ ProductTerms readPricedTerms(ProductKind kind, const TermArguments& arguments, d
   if (lower > 0.0 && upper > 0.0) {
     requireBarrierOrder(lower, upper);
   }
-  // A spot beyond one of two barriers is a touched corridor; a single barrier
-  // beyond spot was given in the other argument.
-  if (upper == 0.0 && lower > spot) {
-    raiseError("lower barrier " + numberText(lower) + " is above spot " + numberText(spot) +
-               ": a single barrier above spot is an upper barrier");
-  }
-  if (lower == 0.0 && upper < spot) {
-    raiseError("upper barrier " + numberText(upper) + " is below spot " + numberText(spot) +
-               ": a single barrier below spot is a lower barrier");
-  }
+  // A spot on a barrier or beyond it has touched it: priced as touched
+  // (request/TouchedBarrier.h), a single barrier as well as two.
   terms.lowerBarrier = lower;
   terms.upperBarrier = upper > 0.0 ? upper : std::numeric_limits<double>::infinity();
   if (kind == ProductKind::barrier || kind == ProductKind::knockIn) {

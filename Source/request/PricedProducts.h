@@ -15,11 +15,11 @@ inline constexpr const char* pricedProductNameChoices =
 
 // What the product reads of the contract arguments, in argument order, each
 // checked as it is read: callPut and the strike always; the barriers for the
-// barrier products, where 0 is no barrier on that side (at least one given,
-// a single one on its side of spot: a lower barrier above spot or an upper one
-// below it is refused as given on the wrong side) and the rebate for "Barrier"
-// and "KnockIn"; for "American" barriers and rebate, which must be 0. A
-// missing upper barrier becomes +infinity in the terms, a missing lower one 0.
-ProductTerms readPricedTerms(ProductKind kind, const TermArguments& arguments, double spot);
+// barrier products, where 0 is no barrier on that side (at least one given;
+// a spot on or beyond a barrier, on either side, has touched it) and the
+// rebate for "Barrier" and "KnockIn"; for "American" barriers and rebate,
+// which must be 0. A missing upper barrier becomes +infinity in the terms, a
+// missing lower one 0.
+ProductTerms readPricedTerms(ProductKind kind, const TermArguments& arguments);
 
 }  // namespace Tarvik

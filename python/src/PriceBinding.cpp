@@ -44,7 +44,8 @@ py::tuple priceWithGreeks(const std::string& product, const std::vector<double>&
     throw py::error_already_set();
   }
   const Tarvik::GridSize& grid = result.grid;
-  const py::object gridTuple = result.formula ? py::object(py::none())
+  // No grid behind the formula's figures, nor behind a barrier touched already.
+  const py::object gridTuple = result.formula || grid.timeSteps == 0 ? py::object(py::none())
                                               : py::object(py::make_tuple(grid.varianceIntervals,
                                                                           grid.logSpotIntervals, grid.timeSteps));
   return py::make_tuple(result.price, result.delta, result.gamma, result.vega, result.theta, result.error,

@@ -66,6 +66,8 @@ class BookRows(unittest.TestCase):
         trade("up-and-out", "Barrier", upper=120, accuracy=GRID),
         trade("down-and-in", "KnockIn", call_put=0, lower=85, rebate=1, accuracy=GRID),
         trade("one-touch", "Touch", upper=120, accuracy=GRID),
+        # A single lower barrier above spot has been touched: the knock-out is its rebate.
+        trade("touched", "Barrier", lower=120, rebate=0.5, accuracy=GRID),
     ]
     # (row, what its error_text holds)
     BAD = [
@@ -78,7 +80,6 @@ class BookRows(unittest.TestCase):
         (trade("empty", model=MODEL[:4] + [""] + MODEL[5:], accuracy=GRID), "kappa is empty"),
         (trade("cp", call_put="maybe", accuracy=GRID), "call_put must be a number"),
         (trade("acc", accuracy="fine"), "accuracy must be empty, a number or three whole numbers"),
-        (trade("wrong-side", "Barrier", lower=120, accuracy=GRID), "lower barrier 120 is above spot 100"),
         (trade("american-barrier", "American", lower=80, accuracy=GRID), "an American has no barriers or rebate"),
     ]
 

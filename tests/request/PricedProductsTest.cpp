@@ -29,12 +29,6 @@ TEST(PricedProducts, BadContractsAreRefusedWithTexts) {
     const char* text;  // the start of the message, after "Err: "
   };
   const Case cases[] = {
-      {"single lower barrier above spot", "Barrier", 0, 100, 120, 0, 0,
-       "lower barrier 120 is above spot 100: a single barrier above spot is an upper barrier"},
-      {"single upper barrier below spot", "KnockIn", 1, 100, 0, 80, 0,
-       "upper barrier 80 is below spot 100: a single barrier below spot is a lower barrier"},
-      {"single no-touch barrier on the wrong side", "DNT", 1, 100, 0, 95, 0, "upper barrier 95 is below spot 100"},
-      {"single touch barrier on the wrong side", "Touch", 1, 100, 105, 0, 0, "lower barrier 105 is above spot 100"},
       {"American with a lower barrier", "American", 0, 100, 80, 0, 0,
        "an American has no barriers or rebate: lower barrier must be 0 or blank, got 80"},
       {"American with an upper barrier", "American", 1, 100, 0, 120, 0,
@@ -57,8 +51,10 @@ TEST(PricedProducts, BadContractsAreRefusedWithTexts) {
     const std::string text = priceError(c.product, c.callPut, c.strike, c.lower, c.upper, c.rebate);
     EXPECT_EQ(text.rfind(std::string("Err: ") + c.text, 0), 0u) << c.what << ": " << text;
   }
-  // A single barrier on its side of spot, or a spot beyond one of two, prices.
+  // A single barrier on either side of spot, or a spot beyond one of two, prices (TouchedBarrierTest.cpp).
   EXPECT_EQ(priceError("Barrier", 0, 100, 80, 0, 0), "");
+  EXPECT_EQ(priceError("Barrier", 0, 100, 120, 0, 0), "");
+  EXPECT_EQ(priceError("KnockIn", 1, 100, 0, 80, 0), "");
   EXPECT_EQ(priceError("Barrier", 0, 100, 110, 130, 1), "");
   EXPECT_EQ(priceError("American", 0, 100, 0, 0, 0), "");
 }
