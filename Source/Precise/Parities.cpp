@@ -1,9 +1,15 @@
 #include "Precise/Parities.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "Analytic/HestonSlice.h"
 #include "Precise/PrecisePricer.h"
+#include "VecMat/ErrorText.h"
 #include "products/DoubleBarrier.h"
 #include "products/DoubleNoTouch.h"
 #include "products/EuropeanVanilla.h"
@@ -36,6 +42,70 @@ AccuracyGoal shareOf(const AccuracyGoal& goal, double tolerance, int legs, doubl
   return share;
 }
 
+std::string shortNumber(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", x);
+  return text;
+}
+
+// The message of a core text, between "Err: " and " @ <file> : Line <n>".
+std::string_view messageOf(std::string_view text) {
+  constexpr std::string_view head = "Err: ";
+  if (text.starts_with(head)) {
+    text.remove_prefix(head.size());
+  }
+  const std::size_t place = text.rfind(" @ ");
+  return place == std::string_view::npos ? text : text.substr(0, place);
+}
+
+// What a knock-in is priced as, and one leg of it, in the user's words.
+struct KnockInLegs {
+  bool withRebate;
+  int pricings;               // by the scheme
+  double tolerance;           // the accuracy the user asked
+  std::int64_t maxNodeSteps;  // the cell's work limit
+  const char* names;          // the scheme's pricings, for a fixed grid's text
+};
+
+// A leg's refusal of its share of the accuracy or work, raised again with
+// the accuracy and work limit the user gave and how much that leg alone adds
+// to the knock-in's estimate; any other failure passes unchanged.
+void refuseInKnockInTerms(const std::runtime_error& failure, const KnockInLegs& k, const char* leg,
+                                       double weight) {
+  const std::string_view message = messageOf(failure.what());
+  constexpr std::string_view asked = "the accuracy asked (";
+  constexpr std::string_view estimateIs = " node-steps: the error estimate is ";
+  constexpr std::string_view atGrid = " at the grid ";
+  const std::size_t estimate = message.find(estimateIs);
+  const std::size_t grid = message.find(atGrid, estimate == std::string_view::npos ? 0 : estimate);
+  if (message.starts_with(asked) && estimate != std::string_view::npos && grid != std::string_view::npos) {
+    const std::string number(message.substr(estimate + estimateIs.size(), grid - estimate - estimateIs.size()));
+    raiseError("the accuracy asked (" + shortNumber(k.tolerance) + ") was not reached within the work limit of " +
+               shortNumber(static_cast<double>(k.maxNodeSteps)) +
+               " node-steps: the knock-in is vanilla - knock-out" + (k.withRebate ? " + rebate x no-touch" : "") +
+               ", and " + leg + " alone has an error estimate of " +
+               shortNumber(std::fabs(weight) * std::strtod(number.c_str(), nullptr)) +
+               std::string(message.substr(grid)));
+  }
+  constexpr std::string_view tooLarge = "the grid is too large: ";
+  constexpr std::string_view limit = "), limit ";
+  const std::size_t end = message.rfind(limit);
+  if (message.starts_with(tooLarge) && end != std::string_view::npos) {
+    raiseError(std::string(message.substr(0, end)) + ") for each of the knock-in's " + std::to_string(k.pricings) +
+               " pricings (" + k.names + "), limit " + std::to_string(k.maxNodeSteps) + " in all");
+  }
+}
+
+template <class Pricing>
+PriceAndGreeks legOf(const KnockInLegs& k, const char* leg, double weight, Pricing&& pricing) {
+  try {
+    return pricing();
+  } catch (const std::runtime_error& failure) {
+    refuseInKnockInTerms(failure, k, leg, weight);
+    throw;
+  }
+}
+
 }  // namespace
 
 PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params) {
@@ -66,20 +136,31 @@ PriceAndGreeks priceKnockIn(const KnockIn& product, const HestonParams& params, 
   if (formula) {
     const PriceAndGreeks leg = vanillaByFormula(vanilla, params);
     tolerance -= leg.error;
+    if (!(tolerance > 0.0)) {
+      raiseError("the accuracy asked (" + shortNumber(goal.tolerance) +
+                 ") is finer than the formula reaches for the knock-in's vanilla: its error estimate is " +
+                 shortNumber(leg.error) + "; ask for less accuracy");
+    }
     addLeg(result, 1.0, leg);
   }
   const int legs = (withRebate ? 2 : 1) + (formula ? 0 : 1);
   const std::int64_t work = maxNodeSteps / legs;
+  const KnockInLegs k{withRebate, legs, goal.tolerance, maxNodeSteps,
+                      withRebate ? "vanilla, knock-out, no-touch" : "vanilla, knock-out"};
   if (!formula) {
-    addLeg(result, 1.0, pricePrecise(vanilla, params, shareOf(goal, tolerance, legs, 1.0), stopRequested, work));
+    addLeg(result, 1.0, legOf(k, "the vanilla", 1.0, [&] {
+             return pricePrecise(vanilla, params, shareOf(goal, tolerance, legs, 1.0), stopRequested, work);
+           }));
   }
-  addLeg(result, -1.0,
-         pricePrecise(DoubleBarrier(T, product.strike, product.isPut, L, U, 0.0), params,
-                      shareOf(goal, tolerance, legs, 1.0), stopRequested, work));
+  addLeg(result, -1.0, legOf(k, "the knock-out", 1.0, [&] {
+           return pricePrecise(DoubleBarrier(T, product.strike, product.isPut, L, U, 0.0), params,
+                               shareOf(goal, tolerance, legs, 1.0), stopRequested, work);
+         }));
   if (withRebate) {
-    addLeg(result, product.rebate,
-           pricePrecise(DoubleNoTouch(T, product.strike, 0, L, U), params,
-                        shareOf(goal, tolerance, legs, product.rebate), stopRequested, work));
+    addLeg(result, product.rebate, legOf(k, "rebate x no-touch", product.rebate, [&] {
+             return pricePrecise(DoubleNoTouch(T, product.strike, 0, L, U), params,
+                                 shareOf(goal, tolerance, legs, product.rebate), stopRequested, work);
+           }));
   }
   return result;
 }

@@ -21,6 +21,9 @@ struct HestonParams;
 // the vanilla is the semi-analytic formula's, and the scheme's legs share the
 // rest. A spot beyond a barrier
 // needs no case of its own: the knock-out and no-touch are then 0, exactly.
+// A leg that cannot reach its share of the accuracy or work raises the
+// knock-in's text: the accuracy and work limit given here, and the leg's part
+// of the knock-in's estimate.
 // A European vanilla's price and greeks by the semi-analytic formula, its
 // error the quadrature's estimate.
 PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params);
