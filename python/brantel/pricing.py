@@ -33,7 +33,7 @@ class PriceResult(NamedTuple):
     theta   dV/dt per year of calendar time
     error   an estimate of the price's absolute error
     grid    the grid of the finest pricing behind the figures, None when the
-            semi-analytic formula priced
+            semi-analytic formula priced or nothing was (a barrier touched)
     """
     price: float
     delta: float
@@ -152,9 +152,12 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     call_put  1 or more for a call, 0 or less for a put ("DNT" ignores it)
     strike    the strike, positive ("DNT" uses it only to place grid points)
     lower, upper
-              the barriers L < spot < U of "Barrier", "KnockIn", "DNT" and
-              "Touch", in currency; 0 is no barrier on that side (one or two
-              barriers); "Vanilla" ignores them, "American" needs both 0
+              the barriers L < U of "Barrier", "KnockIn", "DNT" and "Touch",
+              in currency; 0 is no barrier on that side (one or two
+              barriers); a spot on or beyond one has touched it: the
+              knock-out is its rebate, the no-touch 0, the touch e^(-rT), the
+              knock-in the vanilla; "Vanilla" ignores them, "American" needs
+              both 0
     rebate    "Barrier": paid when the spot touches a barrier; "KnockIn": paid
               at maturity if no barrier was touched; "American": must be 0
     accuracy  None for the default target (an absolute error of 1e-5 x spot);
@@ -172,8 +175,8 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     (the estimated absolute error of the price) and the grid used (None for
     the formula).
 
-    Raises ValueError with the text the worksheet cell would show (without its
-    final line break) when the inputs cannot be priced, MemoryError when the
+    Raises ValueError with the text the worksheet cell would show when the
+    inputs cannot be priced, MemoryError when the
     grid does not fit in memory. The interpreter lock is released while it
     prices, so threads price in parallel; Ctrl-C stops it on the main thread.
     """

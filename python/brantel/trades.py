@@ -3,7 +3,9 @@
 import contextlib
 import csv
 import math
+import re
 
+from . import _brantel
 from .pricing import MODEL_FIELDS
 
 CONTRACT_FIELDS = ("call_put", "strike", "lower", "upper", "rebate")
@@ -12,6 +14,10 @@ OPTIONAL_COLUMNS = ("accuracy", "method")
 FIGURES = ("price", "delta", "gamma", "vega", "theta", "error")
 # Contract numbers that may be left empty, as the worksheet arguments may be omitted.
 ZERO_WHEN_EMPTY = ("lower", "upper", "rebate")
+# What X_BrantelPrice's texts call each column's cell.
+CELL_LABELS = dict({f: "model: %s (row %d)" % (name, k + 1)
+                    for k, (f, name) in enumerate(zip(MODEL_FIELDS, _brantel.MODEL_ROW_NAMES))},
+                   call_put="callPut", strike="strike", lower="lower barrier", upper="upper barrier", rebate="rebate")
 
 
 class BookError(Exception):
@@ -68,45 +74,86 @@ def _columns(path, header):
     return {c: names.index(c) for c in REQUIRED_COLUMNS + OPTIONAL_COLUMNS if c in names}
 
 
-def _number(row, column):
-    text = row[column]
+# A decimal number as a spreadsheet reads one typed as text: no "inf" or
+# "nan", no thousands separator, no percent sign (addin/TextNumber.h).
+_DECIMAL = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\Z")
+_SHOWN_BYTES = 40
+
+
+def _quoted(text):
+    """The text as the cell's texts show it: its first 40 bytes of UTF-8, not cut inside a character, and
+    control characters as '?'."""
+    data = text.encode("utf-8")
+    shown = data[:_SHOWN_BYTES]
+    if len(shown) < len(data):
+        shown = shown.rstrip(bytes(range(0x80, 0xC0)))
+        if shown and shown[-1] >= 0xC0:
+            shown = shown[:-1]
+        shown += b"..."
+    shown = bytes(63 if b < 0x20 or b == 0x7F else b for b in shown)
+    return '("%s")' % shown.decode("utf-8")
+
+
+def _text_finding(text):
+    """None for a text that reads as a number, else what the cell's texts say it is, after "is "."""
+    if _DECIMAL.match(text):
+        value = float(text)
+        if math.isinf(value):
+            return "a text whose number is too large %s: at most about 1.8e308 in size" % _quoted(text)
+        if value == 0.0 and re.search("[1-9]", re.split("[eE]", text)[0]):
+            return "a text whose number is too near zero %s: give 0 or at least about 4.9e-324 in size" % \
+                _quoted(text)
+        return None
+    return "a text that is not a number %s" % _quoted(text)
+
+
+def _cell_number(text, label):
+    """The number a cell holding this text gives X_BrantelPrice, or RowError with the text that cell shows."""
     if text == "":
-        if column in ZERO_WHEN_EMPTY:
-            return 0.0
-        raise RowError("%s is empty" % column)
-    try:
-        return float(text)
-    except ValueError:
-        raise RowError("%s is not a number: %r" % (column, text)) from None
+        raise RowError("Err: %s is blank" % label)
+    finding = _text_finding(text)
+    if finding is not None:
+        raise RowError("Err: %s is %s" % (label, finding))
+    return float(text)
+
+
+def _number(row, column):
+    if row[column] == "" and column in ZERO_WHEN_EMPTY:
+        return 0.0
+    return _cell_number(row[column], CELL_LABELS[column])
 
 
 def _call_put(text):
     word = text.lower()
     if word in ("call", "put"):
         return 1 if word == "call" else 0
-    if text == "":
-        raise RowError("call_put is empty")
-    try:
-        value = float(text)
-    except ValueError:
-        raise RowError("call_put must be a number (1 or more for a call, 0 or less for a put) or call or put, "
-                       "got %r" % text) from None
-    if not math.isfinite(value):
-        raise RowError("call_put must be a finite number, got %r" % text)
+    value = _cell_number(text, CELL_LABELS["call_put"])
+    # The cell's rule: cut to a 32-bit whole number, 1 or more a call.
+    if not -2147483649.0 < value < 2147483648.0:
+        raise RowError("Err: callPut must be 1 for a call or 0 for a put, got %.10g" % value)
     return 1 if value >= 1 else 0
 
 
 def _accuracy(text):
-    """Empty for the default, a number for a tolerance, three numbers split by ';' for a grid."""
+    """Empty for the default, a number for a tolerance, three numbers split by ';' for a grid, each read as
+    X_BrantelPrice reads the accuracy's cell or a fixed grid's cells."""
     if text == "":
         return None
     parts = [p.strip() for p in text.split(";")]
-    try:
-        numbers = [float(p) for p in parts]
-    except ValueError:
-        raise RowError("accuracy must be empty, a number or three whole numbers split by ';' "
-                       "(such as 40;120;100), got %r" % text) from None
-    return numbers[0] if len(numbers) == 1 else numbers
+    if len(parts) == 1:
+        finding = _text_finding(text)
+        if finding is not None:
+            what = "a text" if finding.startswith("a text that") else finding.split(":")[0]
+            try:
+                _brantel.refuse_accuracy(what)
+            except ValueError as e:
+                raise RowError(str(e)) from None
+        return float(text)
+    if len(parts) != len(_brantel.GRID_ROW_NAMES):
+        # A range of another shape: the request refuses it by its shape, unread.
+        return [math.nan] * len(parts)
+    return [_cell_number(p, "accuracy: %s (row %d)" % (name, k + 1))
+            for k, (p, name) in enumerate(zip(parts, _brantel.GRID_ROW_NAMES))]
 
 
 def make_trade(row):

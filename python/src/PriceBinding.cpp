@@ -11,6 +11,7 @@
 #include "CoreCall.h"
 #include "InterruptWatch.h"
 #include "request/PriceWithGreeksRequest.h"
+#include "request/RequestLayout.h"
 
 namespace py = pybind11;
 
@@ -67,6 +68,11 @@ void bindPrice(py::module_& module) {
              "X_BrantelPrice's pricing: (price, delta, gamma, vega, theta, error, grid or None for the formula).");
   module.def("refuse_accuracy", &refuseAccuracyKind, py::arg("what"),
              "Raises X_BrantelPrice's ValueError for an accuracy argument of the wrong kind (\"a text\").");
+  // The names the cell's texts give the model's and a fixed grid's rows, for the book's texts.
+  module.attr("MODEL_ROW_NAMES") = py::tuple(py::cast(std::vector<std::string>(Tarvik::modelRowNames.begin(),
+                                                                                Tarvik::modelRowNames.end())));
+  module.attr("GRID_ROW_NAMES") = py::tuple(py::cast(std::vector<std::string>(
+      Tarvik::accuracyGridRowNames.begin(), Tarvik::accuracyGridRowNames.end())));
   module.def("stop_every_pricing", &stopEveryPricing, py::arg("stop"),
              "While set, every pricing of the process, on any thread, stops at its next time step.");
 }

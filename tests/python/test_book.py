@@ -1,5 +1,6 @@
 """python3 -m brantel.book in this process: rows, bad rows, books it refuses, scenarios."""
 
+import math
 import signal
 import threading
 import time
@@ -7,7 +8,7 @@ import unittest
 
 import brantel
 from brantel import execution, memory
-from support import MODEL, read_results, run_book, scratch, start_book, trade, wait_for_rows, write_book
+from support import MODEL, cells, read_results, run_book, scratch, start_book, trade, wait_for_rows, write_book
 
 GRID = "8;24;20"  # a coarse fixed grid: the book's handling is under test here, not the pricing
 DNT_MODEL = [100, 0.03, 0, 0.5, 2, 0.04, 0.3, -0.5, 0.04]
@@ -76,10 +77,12 @@ class BookRows(unittest.TestCase):
         (trade("strike", strike=0, accuracy=GRID), "strike must be a positive number, got 0"),
         (trade("barriers", "DNT", DNT_MODEL, lower=125, upper=80, accuracy=GRID), "must be below the upper"),
         (trade("grid", accuracy="8.5;24;20"), "variance intervals (row 1) must be a positive whole number"),
-        (trade("text", model=MODEL[:3] + ["one"] + MODEL[4:], accuracy=GRID), "maturity is not a number: 'one'"),
-        (trade("empty", model=MODEL[:4] + [""] + MODEL[5:], accuracy=GRID), "kappa is empty"),
-        (trade("cp", call_put="maybe", accuracy=GRID), "call_put must be a number"),
-        (trade("acc", accuracy="fine"), "accuracy must be empty, a number or three whole numbers"),
+        (trade("text", model=MODEL[:3] + ["one"] + MODEL[4:], accuracy=GRID),
+         'Err: model: maturity (row 4) is a text that is not a number ("one")'),
+        (trade("empty", model=MODEL[:4] + [""] + MODEL[5:], accuracy=GRID),
+         "Err: model: mean-reversion speed (row 5) is blank"),
+        (trade("cp", call_put="maybe", accuracy=GRID), 'Err: callPut is a text that is not a number ("maybe")'),
+        (trade("acc", accuracy="fine"), "Err: accuracy must be omitted, a positive number or a range of three whole"),
         (trade("american-barrier", "American", lower=80, accuracy=GRID), "an American has no barriers or rebate"),
     ]
 
@@ -122,6 +125,49 @@ class BookRows(unittest.TestCase):
             self.assertEqual(run_book(d / "book.csv", "-o", d / "all.csv", "--quiet").returncode, 0)
             self.assertEqual((d / "out1.csv").read_text(), (d / "out3.csv").read_text())
             self.assertEqual((d / "out1.csv").read_text(), (d / "all.csv").read_text())
+
+
+class BadCells(unittest.TestCase):
+    """A cell of the book that X_BrantelPrice cannot read gets the text that cell gets in the worksheet."""
+
+    # (the cell's column, what it holds): each in turn in an otherwise sound row.
+    CELLS = [("theta", "abc"), ("spot", ""), ("v0", "NaN"), ("rate", "1,5"), ("kappa", "1e999"),
+             ("sigma", "1e-999"), ("rho", "5%"), ("maturity", "x" * 50), ("strike", "abc"), ("lower", "low"),
+             ("upper", "inf"), ("rebate", "r"), ("call_put", "maybe"), ("call_put", "3e9"), ("accuracy", "fine"),
+             ("accuracy", "1e999"), ("accuracy", "20;x;40"), ("accuracy", "20;;40"), ("accuracy", "20;60"),
+             ("accuracy", "8.5;24;20")]
+
+    @staticmethod
+    def formula(row):
+        """X_BrantelPrice with the row's cells as the worksheet holds them: texts, and empty cells in ranges."""
+        text = lambda t: '"%s"' % t if t else ""
+        model = "{%s}" % ";".join(text(row[f]) for f in brantel.MODEL_FIELDS)
+        accuracy = row["accuracy"]
+        accuracy = "{%s}" % ";".join(text(p) for p in accuracy.split(";")) if ";" in accuracy else text(accuracy)
+        contract = ",".join(text(row[c]) for c in ("call_put", "strike", "lower", "upper", "rebate"))
+        return '=X_BrantelPrice("%s",%s,%s,%s)' % (row["product"], model, accuracy, contract)
+
+    def test_each_bad_cell_has_the_worksheet_cells_text(self):
+        rows = []
+        for k, (column, text) in enumerate(self.CELLS):
+            row = trade("c%d" % k, "Barrier", lower=80, upper=125, accuracy=GRID)
+            row[column] = text
+            rows.append(row)
+        # An empty contract cell is a blank cell (a formula can only omit the argument, another text).
+        rows += [dict(trade("blank-strike", strike=""), accuracy=GRID),
+                 dict(trade("blank-cp", call_put=""), accuracy=GRID)]
+        formulas = [self.formula(row) for row in rows[:len(self.CELLS)]]
+        expected = cells(formulas) + ["Err: strike is blank", "Err: callPut is blank"]
+        with scratch() as d:
+            write_book(d / "book.csv", rows)
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--quiet")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = read_results(d / "out.csv")
+        for row, want, result in zip(rows, expected, out):
+            with self.subTest(row=row):
+                self.assertIsInstance(want, str)
+                self.assertTrue(want.startswith("Err: "), want)
+                self.assertEqual(result["error_text"], want)
 
 
 class Streaming(unittest.TestCase):
@@ -414,6 +460,37 @@ class Scenarios(unittest.TestCase):
                         continue
                     bumped = dict(row, spot=repr(spot), v0=repr(v0), rate=repr(0.05 + -0.01))
                     self.assertEqual([float(x) for x in figures(result)], list(priced_alone(bumped)[:6]))
+
+    def test_a_spot_ladder_runs_through_the_barriers(self):
+        # spot 75 and 125 lie beyond the barriers: the rows give what the contracts pay then.
+        rows = [trade("up-and-out", "Barrier", upper=120, rebate=0.5, accuracy=GRID),
+                trade("one-touch", "Touch", upper=120, accuracy=GRID),
+                trade("down-and-in", "KnockIn", call_put=0, lower=80, accuracy=GRID),
+                trade("no-touch", "DNT", lower=80, upper=120, accuracy=GRID)]
+        with scratch() as d:
+            write_book(d / "book.csv", rows)
+            done = run_book(d / "book.csv", "-o", d / "out.csv", "--quiet", "--bump", "spot=-25%,0,+25%")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            out = read_results(d / "out.csv")
+        self.assertEqual(len(out), 3 * len(rows))
+        discount = math.exp(-0.05 * 1)
+        touched = {("up-and-out", "+25%"): 0.5, ("one-touch", "+25%"): discount, ("no-touch", "-25%"): 0.0,
+                   ("no-touch", "+25%"): 0.0}
+        for result in out:
+            spot_text = result["scenario"].split("=")[1]
+            with self.subTest(id=result["id"], spot=spot_text):
+                self.assertEqual(result["error_text"], "")
+                row = next(r for r in rows if r["id"] == result["id"])
+                spot = 100 * (1 + float(spot_text.rstrip("%")) / 100)
+                if (result["id"], spot_text) in touched:
+                    self.assertEqual(float(result["price"]), touched[(result["id"], spot_text)])
+                    self.assertEqual(float(result["delta"]), 0.0)
+                    self.assertEqual(float(result["error"]), 0.0)
+                self.assertEqual([float(x) for x in figures(result)], list(priced_alone(dict(row, spot=repr(spot)))[:6]))
+        # The knock-in touched at 75 is the vanilla put there.
+        put = brantel.price("Vanilla", [75.0] + MODEL[1:], 0, 100, accuracy=[8, 24, 20])
+        knocked = next(r for r in out if r["id"] == "down-and-in" and r["scenario"] == "spot=-25%")
+        self.assertEqual([float(x) for x in figures(knocked)], list(put[:6]))
 
 
 if __name__ == "__main__":
