@@ -15,7 +15,6 @@ namespace {
 
 using Complex = std::complex<double>;
 constexpr int maxBisections = 300;
-constexpr double absoluteTolerance = 1e-15;
 
 }  // namespace
 
@@ -111,7 +110,7 @@ void SurfaceSlice::evaluate(const HestonNumbers& model, std::vector<SliceValue>&
         integral += panel[j].price;
         error += panel[j].error;
       }
-      const double wanted = std::max(tolerance_ * std::fabs(pi * black[j] - integral), pi * absoluteTolerance);
+      const double wanted = std::max(tolerance_ * std::fabs(pi * black[j] - integral), pi * sliceAbsoluteTolerance);
       if (error / wanted > worstRatio) {
         worstRatio = error / wanted;
         worstStrike = j;

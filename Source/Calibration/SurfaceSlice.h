@@ -8,6 +8,9 @@
 
 namespace Tarvik {
 
+// The least error each strike's normalised price is computed to.
+inline constexpr double sliceAbsoluteTolerance = 1e-15;
+
 // κ, θ, σ, ρ, v0: the five numbers a calibration fits, in this order everywhere.
 using HestonNumbers = std::array<double, 5>;
 

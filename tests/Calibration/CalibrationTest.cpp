@@ -114,6 +114,15 @@ TEST(Calibration, BadInputsGiveTheirTexts) {
       {"no Black price", daxSpot, with(0, [](MarketQuote& q) { q.vol = 1e-4; }), {},
        "quotes: row 2: the vol 0.0001 at strike 3400 and maturity 0.03835616438 has no Black price to fit (the "
        "out-of-the-money price is 0 in double precision)"},
+      {"a percentage", daxSpot, with(3, [](MarketQuote& q) { q.vol = 25; }), {},
+       "quotes: row 5: the vol 25 is above 5 (500 %) and reads as a percentage: give vols as fractions, 0.25 for "
+       "25 %"},
+      {"a price at its bound", daxSpot, with(0, [](MarketQuote& q) { q.maturity = 10, q.vol = 4; }), {},
+       "quotes: row 2: the vol 4 at strike 3400 and maturity 10 is no Black vol of a price: its out-of-the-money "
+       "price is within 3.48e-10 of its bound, where a price tells the vol only to 0.000281"},
+      {"a price below the quadrature's", daxSpot, with(0, [](MarketQuote& q) { q.vol = 0.15; }), {},
+       "quotes: row 2: the vol 0.15 at strike 3400 and maturity 0.03835616438 has no Black price to fit (the "
+       "out-of-the-money price is 1.39e-23 of sqrt(F*K): prices known to 1e-15 tell its vol only to "},
       {"four quotes", daxSpot, std::vector<MarketQuote>(good.begin(), good.begin() + 4), {},
        "quotes: 4 quotes, at least 5 needed to fit the model's five numbers"},
       {"spot", -1.0, good, {}, "spot must be a positive number, got -1"},
