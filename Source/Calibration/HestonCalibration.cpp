@@ -1,5 +1,7 @@
 #include "Calibration/HestonCalibration.h"
 
+#include "Calibration/BoundedFit.h"
+#include "Calibration/FitDetermination.h"
 #include "Calibration/VolSurfaceFit.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace Tarvik {
 
@@ -28,6 +31,33 @@ double atTheMoneyVariance(double spot, const std::vector<MarketQuote>& quotes, b
   }
   return vol * vol;
 }
+
+// The fit's residuals with five more, weight·(y - anchor): a weak pull of the
+// unknowns toward the anchor, which settles the directions that the quotes
+// leave free (their residuals change by less than the weight there) and hardly
+// moves the others.
+class PulledFit final : public LeastSquaresProblem {
+ public:
+  PulledFit(LeastSquaresProblem& fit, const Eigen::VectorXd& anchor, double weight)
+      : fit_(fit), anchor_(anchor), weight_(weight) {}
+
+  bool evaluate(const Eigen::VectorXd& y, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) override {
+    if (!fit_.evaluate(y, quoteResiduals_, quoteJacobian_)) return false;
+    const Eigen::Index m = quoteResiduals_.size(), n = y.size();
+    residuals.resize(m + n);
+    residuals << quoteResiduals_, weight_ * (y - anchor_);
+    jacobian.resize(m + n, n);
+    jacobian << quoteJacobian_, weight_ * Eigen::MatrixXd::Identity(n, n);
+    return true;
+  }
+
+ private:
+  LeastSquaresProblem& fit_;
+  Eigen::VectorXd anchor_;
+  double weight_;
+  Eigen::VectorXd quoteResiduals_;
+  Eigen::MatrixXd quoteJacobian_;
+};
 
 }  // namespace
 
@@ -61,57 +91,120 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
   LeastSquaresSettings lm;
   lm.maxIterations = settings.maxIterations;
   const double count = static_cast<double>(quotes.size());
-  CalibrationResult best;
-  bool found = false, foundConverged = false;
-  double bestRmse = std::numeric_limits<double>::infinity();
+  // Where a fit ended: its unknowns, residuals and Jacobian, and whether it
+  // fitted (converged, with an implied volatility for every model price).
+  struct End {
+    Eigen::VectorXd y, residuals;
+    Eigen::MatrixXd jacobian;
+    double rmse = std::numeric_limits<double>::infinity();
+    bool fitted = false;
+    std::optional<std::size_t> missed;  // the place of a quote without one
+  };
+  End best;
+  bool found = false;
   int iterations = 0, starts = 0, surfaceEvaluations = 0;
-  auto tryFrom = [&](const HestonNumbers& s) {
-    ++starts;
+  auto endAt = [&](const Eigen::VectorXd& y, bool converged) {
+    End e;
+    e.y = y;
+    ++surfaceEvaluations;
+    if (!fit.evaluate(y, e.residuals, e.jacobian)) return e;
+    e.rmse = std::sqrt(e.residuals.squaredNorm() / count);
+    if (!fit.uninverted().empty()) e.missed = fit.uninverted().front();
+    e.fitted = converged && !e.missed;
+    return e;
+  };
+  // One fit's run; nullopt where its start has no value.
+  auto run = [&](const std::function<LeastSquaresOutcome()>& fitting) -> std::optional<LeastSquaresOutcome> {
     LeastSquaresOutcome o;
     try {
-      o = levenbergMarquardt(fit, unknownsFromModel(s), lm, stop);
+      o = fitting();
     } catch (const std::runtime_error&) {
-      return;  // no value at this start: the next one
+      return std::nullopt;
     }
     iterations += o.iterations;
     surfaceEvaluations += o.evaluations;
     if (o.interrupted) raiseError("the calibration was interrupted");
-    const double rmse = std::sqrt(2.0 * o.cost / count);
-    // A converged fit beats any that did not; among equals the lower RMSE wins.
-    if (!found || (o.converged && !foundConverged) || (o.converged == foundConverged && rmse < bestRmse)) {
+    return o;
+  };
+  auto tryFrom = [&](const HestonNumbers& s) {
+    ++starts;
+    const std::optional<LeastSquaresOutcome> o =
+        run([&] { return levenbergMarquardt(fit, unknownsFromModel(s), lm, stop); });
+    if (!o) return;  // the next start
+    End e = endAt(o->y, o->converged);
+    // A fit beats any that did not fit; among equals the lower RMSE wins.
+    if (!found || (e.fitted && !best.fitted) || (e.fitted == best.fitted && e.rmse < best.rmse)) {
       found = true;
-      foundConverged = o.converged;
-      bestRmse = rmse;
-      best.model = modelFromUnknowns(o.y);
-      best.residuals.assign(o.residuals.data(), o.residuals.data() + o.residuals.size());
+      best = std::move(e);
     }
   };
   tryFrom(first);
-  if (!foundConverged || bestRmse > settings.acceptableRmse) {
+  if (!best.fitted || best.rmse > settings.acceptableRmse) {
     for (const HestonNumbers& s : others) {
       if (s != first) tryFrom(s);
     }
   }
-  if (!foundConverged) {
-    raiseError("the calibration did not converge within " + std::to_string(settings.maxIterations) +
-               " iterations from any of " + std::to_string(starts) + " starts: the best RMSE reached is " +
-               (found ? numberText(bestRmse) : std::string("none (the model had no value)")));
+  auto noFit = [&]() {
+    std::string text = "the calibration did not converge within " + std::to_string(settings.maxIterations) +
+                       " iterations from any of " + std::to_string(starts) + " starts: the best RMSE reached is " +
+                       (found ? numberText(best.rmse) : std::string("none (the model had no value)"));
+    if (found && best.missed) {
+      text += ", where the model's price of quotes row " + std::to_string(quotes[*best.missed].row) +
+              " has no implied volatility";
+    }
+    raiseError(text);
+  };
+  if (!found) noFit();
+
+  // A fit that ran off is re-fitted within the bounds and pulled weakly
+  // toward the first start, so that what the quotes leave free settles
+  // instead of running off (a unit of an unknown from the start costs
+  // settings.pull of RMS vol error).
+  unsigned held = 0;
+  if (exceededBounds(best.y, settings.bounds) != 0) {
+    PulledFit pulled(fit, unknownsFromModel(first), settings.pull * std::sqrt(count));
+    LeastSquaresSettings bounded = lm;
+    bounded.maxIterations = 5 * lm.maxIterations;  // one run, where the starts had five
+    const std::optional<LeastSquaresOutcome> o = run([&] {
+      return boundedLevenbergMarquardt(pulled, best.y, settings.bounds, bounded, stop);
+    });
+    best.fitted = false;
+    if (o) {
+      best = endAt(o->y, o->converged);
+      held = activeBounds(o->y, settings.bounds);
+    }
   }
-  best.quotes = quotes.size();
-  best.iterations = iterations;
-  best.starts = starts;
-  best.evaluations = fit.evaluations();
-  best.surfaceEvaluations = surfaceEvaluations;
-  best.sumSquares = 0.0;
-  best.maxError = 0.0;
-  for (double r : best.residuals) {
-    best.sumSquares += r * r;
-    best.maxError = std::max(best.maxError, std::fabs(r));
+  if (!best.fitted) noFit();
+
+  CalibrationResult result;
+  result.model = modelFromUnknowns(best.y);
+  result.residuals.assign(best.residuals.data(), best.residuals.data() + best.residuals.size());
+  // Which numbers the quotes determine, given those the bounds hold.
+  const HeldBounds heldAt(settings.bounds, held);
+  const std::vector<double> changes = uncompensatedChanges(best.jacobian * heldAt.slope());
+  const std::array<bool, 5> fixed = heldAt.heldNumbers();
+  for (int k = 0; k < 5; ++k) result.determined[static_cast<std::size_t>(k)] = !fixed[static_cast<std::size_t>(k)];
+  for (std::size_t j = 0; j < changes.size(); ++j) {
+    const auto k = static_cast<std::size_t>(heldAt.freeNumbers()[j]);
+    result.uncompensated[k] = changes[j];
+    result.determined[k] = changes[j] >= settings.determination;
   }
-  best.rmse = std::sqrt(best.sumSquares / count);
-  const auto& m = best.model;
-  best.feller = 2.0 * m[0] * m[1] / (m[2] * m[2]);
-  return best;
+  result.heldBounds = held;
+  result.quotes = quotes.size();
+  result.iterations = iterations;
+  result.starts = starts;
+  result.evaluations = fit.evaluations();
+  result.surfaceEvaluations = surfaceEvaluations;
+  result.sumSquares = 0.0;
+  result.maxError = 0.0;
+  for (double r : result.residuals) {
+    result.sumSquares += r * r;
+    result.maxError = std::max(result.maxError, std::fabs(r));
+  }
+  result.rmse = std::sqrt(result.sumSquares / count);
+  const auto& m = result.model;
+  result.feller = 2.0 * m[0] * m[1] / (m[2] * m[2]);
+  return result;
 }
 
 }  // namespace Tarvik

@@ -60,6 +60,7 @@ bool VolSurfaceFit::evaluateModel(const HestonNumbers& model, Eigen::VectorXd& r
   const Eigen::Index m = static_cast<Eigen::Index>(places_.size());
   residuals.resize(m);
   jacobian.resize(m, 5);
+  uninverted_.clear();
   for (Eigen::Index i = 0; i < m; ++i) {
     const Place& p = places_[static_cast<std::size_t>(i)];
     const SliceValue& v = values_[p.slice][p.index];
@@ -80,6 +81,7 @@ bool VolSurfaceFit::evaluateModel(const HestonNumbers& model, Eigen::VectorXd& r
       residuals[i] = s / p.sqrtT - p.vol;
     }
     if (!inverted || !(vega > 0.0)) {
+      uninverted_.push_back(static_cast<std::size_t>(i));
       const double sMarket = p.vol * p.sqrtT;
       vega = std::exp(logNormalisedVega(x, sMarket)) * p.sqrtT;
       residuals[i] = (v.beta - normalisedBlack(x, sMarket).value) / vega;

@@ -32,6 +32,9 @@ class VolSurfaceFit final : public LeastSquaresProblem {
 
   // Characteristic-function evaluations so far, over all slices.
   long long evaluations() const;
+  // The quotes (places in their order) whose model price had no implied
+  // volatility at the last evaluation: their residuals are price errors.
+  const std::vector<std::size_t>& uninverted() const { return uninverted_; }
 
  private:
   struct Place {
@@ -41,6 +44,7 @@ class VolSurfaceFit final : public LeastSquaresProblem {
   std::vector<SurfaceSlice> slices_;
   std::vector<Place> places_;
   std::vector<std::vector<SliceValue>> values_;
+  std::vector<std::size_t> uninverted_;
 };
 
 }  // namespace Tarvik
