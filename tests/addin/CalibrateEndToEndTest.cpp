@@ -28,7 +28,7 @@ TEST(CalibrateEndToEnd, DaxSurfaceGivesQuantLibsOptimum) {
   for (const std::string start : {"", ",{1;0.1;0.5;-0.5;0.1}"}) {
     const json r = onlyResult({"--name", daxName}, "=X_BrantelCalibrate(4468.17,quotes" + start + ")");
     ASSERT_EQ(r["type"], "array") << r.dump();
-    ASSERT_EQ(r["rows"], 10);
+    ASSERT_EQ(r["rows"], 12);
     std::vector<double> v;
     for (const json& row : r["values"]) v.push_back(row[0].get<double>());
     const double expected[5] = {15.66277, 0.07459126, 3.361928, -0.5114913, 0.1956615};
@@ -38,6 +38,8 @@ TEST(CalibrateEndToEnd, DaxSurfaceGivesQuantLibsOptimum) {
     EXPECT_EQ(v[7], 104);
     EXPECT_GE(v[8], 1);
     EXPECT_NEAR(v[9], 2 * v[0] * v[1] / (v[2] * v[2]), 1e-12);
+    EXPECT_EQ(v[10], 0);  // no number the quotes leave free
+    EXPECT_EQ(v[11], 0);  // no bound held
   }
 }
 
@@ -76,6 +78,11 @@ TEST(CalibrateEndToEnd, BadInputsGiveTheirTexts) {
        "quotes: 4 quotes, at least 5 needed to fit the model's five numbers"},
       {"100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,300,0.01}",
        "quotes: row 5: the vol 0.01 at strike 300 and maturity 1 has no Black price to fit"},
+      {"100,{1,80,30;1,90,27;1,100,25;1,110,24;1,120,24}",
+       "quotes: row 1: the vol 30 is above 5 (500 %) and reads as a percentage: give vols as fractions, 0.3 for "
+       "30 %"},
+      {"100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;10,120,4}",
+       "quotes: row 5: the vol 4 at strike 120 and maturity 10 is no Black vol of a price"},
       {"100,", "quotes is omitted"},
       {"\"x\"," + five, "spot is a text that is not a number (\"x\")"},
       {"100," + five + ",{1;0.1;0.5}", "start needs 5 numbers {kappa; theta; sigma; rho; v0} in a column, got 3 rows"},
@@ -90,6 +97,25 @@ TEST(CalibrateEndToEnd, BadInputsGiveTheirTexts) {
   const json fit = onlyResult({}, "=X_BrantelCalibrate(100," + five + ")");
   EXPECT_EQ(fit["type"], "array") << fit.dump();
   EXPECT_EQ(fit["values"][7][0], 5);
+  // One maturity: κ and θ among the numbers left free; row 11 lists their
+  // rows, one digit each.
+  const std::string free = std::to_string(fit["values"][10][0].get<long long>());
+  EXPECT_EQ(free.substr(0, 2), "12") << fit.dump();
+}
+
+// A flat surface of 500 % ran κ to 1e13 and σ to 0: now row 12 names the
+// bounds held, 3 (2κθ/σ² ≤ 100) and 6 (θ ≤ 25), and κ is below its cap.
+TEST(CalibrateEndToEnd, AFlatSurfaceNamesTheBoundsItIsHeldAt) {
+  const json r = onlyResult({}, "=X_BrantelCalibrate(100,{0.5,80,5;0.5,100,5;0.5,120,5;1,80,5;1,100,5;1,120,5;2,80,"
+                                "5;2,100,5;2,120,5})");
+  ASSERT_EQ(r["type"], "array") << r.dump();
+  std::vector<double> v;
+  for (const json& row : r["values"]) v.push_back(row[0].get<double>());
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_LE(v[0], 20.0);
+  EXPECT_GT(v[5], 0.0);
+  EXPECT_NEAR(v[9], 100.0, 1e-6);
+  EXPECT_EQ(v[11], 36);
 }
 
 // The abort query answers TRUE from the start: the fit stops before its first iteration.
