@@ -2,14 +2,17 @@
 
 Fits the Heston model to a CSV of implied-volatility quotes, one a line, with
 the columns maturity (years), strike and vol, and optionally rate, dividend
-and spot (else --rate, --dividend, --spot). Prints the fit's figures; -o writes
-them as JSON; --plot draws the market's and the model's smiles."""
+and spot (else --rate, --dividend, --spot). Prints the fit's figures, and a
+warning line where the quotes leave numbers free or the model is held at a
+bound; -o writes them as JSON; --plot draws the market's and the model's
+smiles. A quote's texts name its line of the file as its row."""
 
 import argparse
 import csv
 import json
 import math
 import sys
+import warnings
 
 from .fitting import FIT_FIELDS, calibrate
 
@@ -26,10 +29,12 @@ def read_quotes(path, options):
         if needed not in header:
             raise ValueError("%s has no column %s (columns: %s)" % (path, needed, ", ".join(header)))
     table = {c: [] for c in COLUMNS}
+    table["line"] = []
     for number, row in enumerate(rows, 2):
         row = {k.strip().lower(): (v or "").strip() for k, v in row.items() if k is not None}
         if not any(row.values()):
             continue
+        table["line"].append(number)
         for c in COLUMNS:
             text = row.get(c, "")
             given = getattr(options, c, None)
@@ -50,7 +55,7 @@ def read_quotes(path, options):
 def figures(fit):
     return {"kappa": fit.kappa, "theta": fit.theta, "sigma": fit.sigma, "rho": fit.rho, "v0": fit.v0,
             "rmse": fit.rmse, "max_error": fit.max_error, "quotes": fit.quotes, "iterations": fit.iterations,
-            "feller": fit.feller}
+            "feller": fit.feller, "undetermined": list(fit.undetermined), "bounds": list(fit.bounds)}
 
 
 def main(argv=None):
@@ -66,8 +71,10 @@ def main(argv=None):
     try:
         spot, table = read_quotes(options.quotes, options)
         start = [float(x) for x in options.start.split(",")] if options.start else None
-        fit = calibrate(spot, table["maturity"], table["strike"], table["vol"], table["rate"], table["dividend"],
-                        start=start)
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)  # said below, with the figures
+            fit = calibrate(spot, table["maturity"], table["strike"], table["vol"], table["rate"], table["dividend"],
+                            start=start, rows=table["line"])
     except (OSError, ValueError) as failure:
         print("brantel.calibrate: %s" % str(failure).strip(), file=sys.stderr)
         return 1
@@ -79,6 +86,8 @@ def main(argv=None):
     print("%-10s %d" % ("quotes", fit.quotes))
     print("%-10s %d" % ("iterations", fit.iterations))
     print("%-10s %.4g%s" % ("feller", fit.feller, "" if fit.feller >= 1 else " (below 1: the variance can reach 0)"))
+    if fit.note():
+        print("warning: %s" % fit.note())
     if options.output:
         with open(options.output, "w", encoding="utf-8") as handle:
             json.dump(result, handle, indent=2)

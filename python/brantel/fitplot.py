@@ -29,9 +29,12 @@ def draw_fit(fit, table, path):
         axes.plot(strikes / forward, 100 * vols, "o", color=colour, markersize=4.5)
     axes.set_xlabel("moneyness K / F")
     axes.set_ylabel("Black implied volatility (%)")
-    axes.set_title("Heston fit: market quotes (dots) and model (lines)\n"
-                   "kappa %.4g, theta %.4g, sigma %.4g, rho %.4g, v0 %.4g; RMSE %.3g vol points over %d quotes"
-                   % (fit.kappa, fit.theta, fit.sigma, fit.rho, fit.v0, 100 * fit.rmse, fit.quotes), fontsize=10)
+    title = ("Heston fit: market quotes (dots) and model (lines)\n"
+             "kappa %.4g, theta %.4g, sigma %.4g, rho %.4g, v0 %.4g; RMSE %.3g vol points over %d quotes"
+             % (fit.kappa, fit.theta, fit.sigma, fit.rho, fit.v0, 100 * fit.rmse, fit.quotes))
+    if fit.note():
+        title += "\n" + fit.note()
+    axes.set_title(title, fontsize=10)
     axes.grid(True, alpha=0.3)
     axes.legend(title="maturity", fontsize=9)
     figure.tight_layout()

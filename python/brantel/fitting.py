@@ -1,5 +1,6 @@
 """brantel.calibrate: the Heston model fitted to a surface of implied volatilities."""
 
+import warnings
 from collections.abc import Mapping
 from dataclasses import dataclass
 
@@ -21,6 +22,15 @@ class CalibrationResult:
     iterations  Levenberg-Marquardt iterations, over every start tried
     feller      2 kappa theta / sigma^2 (below 1 the variance can reach 0)
     residuals   model vol - market vol, one per quote in their order
+    undetermined  the names of the numbers the quotes do not determine (the
+                cell's row 11): those held at a bound, and those whose e-fold
+                (a unit of atanh rho) moves the RMS vol error by less than 0.1
+                vol points once the others have re-fitted; () when the quotes
+                determine all five
+    bounds      the bounds the model is held at, in words (the cell's row 12),
+                e.g. ("kappa <= 20",); () when none
+    uncompensated  that RMS change for each of the five names, 0 for a number
+                held at a bound
     """
     kappa: float
     theta: float
@@ -35,6 +45,19 @@ class CalibrationResult:
     residuals: numpy.ndarray
     spot: float
     curve: tuple  # (maturity, rate, dividend) of each maturity quoted, ascending
+    undetermined: tuple = ()
+    bounds: tuple = ()
+    uncompensated: Mapping = None
+
+    def note(self):
+        """What the quotes leave free and the bounds held, in a sentence; "" when
+        the quotes determine all five numbers."""
+        parts = []
+        if self.undetermined:
+            parts.append("the quotes do not determine %s" % ", ".join(self.undetermined))
+        if self.bounds:
+            parts.append("the model is held at %s" % ", ".join(self.bounds))
+        return "; ".join(parts)
 
     def numbers(self):
         """kappa, theta, sigma, rho, v0."""
@@ -85,7 +108,7 @@ def _start(start):
     return values
 
 
-def calibrate(spot, maturities, strikes, vols, rates=0.0, dividends=0.0, start=None):
+def calibrate(spot, maturities, strikes, vols, rates=0.0, dividends=0.0, start=None, rows=None):
     """The Heston model whose Black implied volatilities are nearest the quotes'
     in least squares, as X_BrantelCalibrate fits them.
 
@@ -95,8 +118,12 @@ def calibrate(spot, maturities, strikes, vols, rates=0.0, dividends=0.0, start=N
     quote. At each quote the out-of-the-money option is fitted: the call where
     the strike is at or above the forward, the put below. start: kappa, theta,
     sigma, rho, v0 as a sequence or a mapping; without it the fit starts from
-    the surface's own variances. Raises ValueError with the add-in's text for
-    bad quotes (numbered from 1 in their order) or when no start converges.
+    the surface's own variances. rows: the number each quote has in the
+    texts (a file's line numbers, say), else 1, 2, ... in their order. Raises
+    ValueError with the add-in's text for bad quotes or when no start
+    converges.
+    Warns (RuntimeWarning, with the result's note()) where the quotes leave
+    numbers free or the model is held at a bound.
     """
     maturities = numpy.atleast_1d(numpy.asarray(maturities, dtype=float)).ravel()
     strikes = numpy.atleast_1d(numpy.asarray(strikes, dtype=float)).ravel()
@@ -107,7 +134,16 @@ def calibrate(spot, maturities, strikes, vols, rates=0.0, dividends=0.0, start=N
                          % (count, strikes.size, vols.size))
     rates = _per_quote(rates, count, "rates")
     dividends = _per_quote(dividends, count, "dividends")
+    if rows is not None:
+        rows = [int(r) for r in rows]
+        if len(rows) != count:
+            raise ValueError("rows needs one number per quote (%d), got %d" % (count, len(rows)))
     out = _brantel.calibrate(float(spot), maturities.tolist(), strikes.tolist(), vols.tolist(), rates.tolist(),
-                             dividends.tolist(), _start(start))
+                             dividends.tolist(), _start(start), rows)
     curve = tuple(sorted({(float(t), float(r), float(q)) for t, r, q in zip(maturities, rates, dividends)}))
-    return CalibrationResult(*out[:10], residuals=numpy.array(out[10]), spot=float(spot), curve=curve)
+    fit = CalibrationResult(*out[:10], residuals=numpy.array(out[10]), spot=float(spot), curve=curve,
+                            undetermined=tuple(n for n, d in zip(FIT_FIELDS, out[11]) if not d),
+                            bounds=tuple(out[12]), uncompensated=dict(zip(FIT_FIELDS, out[13])))
+    if fit.note():
+        warnings.warn("brantel.calibrate: " + fit.note(), RuntimeWarning, stacklevel=2)
+    return fit

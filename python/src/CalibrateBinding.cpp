@@ -2,6 +2,7 @@
 #include <pybind11/stl.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "Bindings.h"
@@ -16,13 +17,15 @@ namespace brantel::python {
 
 namespace {
 
-// (kappa, theta, sigma, rho, v0, rmse, max error, quotes, iterations, feller, residuals)
+// (kappa, theta, sigma, rho, v0, rmse, max error, quotes, iterations, feller, residuals, determined,
+//  the held bounds in words, the uncompensated changes)
 py::tuple calibrate(double spot, const std::vector<double>& maturities, const std::vector<double>& strikes,
                     const std::vector<double>& vols, const std::vector<double>& rates,
-                    const std::vector<double>& dividends, const std::optional<std::vector<double>>& start) {
+                    const std::vector<double>& dividends, const std::optional<std::vector<double>>& start,
+                    const std::optional<std::vector<std::size_t>>& rows) {
   std::vector<Tarvik::MarketQuote> quotes;
   for (std::size_t i = 0; i < maturities.size(); ++i) {
-    quotes.push_back({maturities[i], strikes[i], vols[i], rates[i], dividends[i], i + 1});
+    quotes.push_back({maturities[i], strikes[i], vols[i], rates[i], dividends[i], rows ? rows->at(i) : i + 1});
   }
   std::optional<Tarvik::HestonNumbers> first;
   if (start) {
@@ -39,8 +42,14 @@ py::tuple calibrate(double spot, const std::vector<double>& maturities, const st
   }
   if (watch.interrupted()) throw py::error_already_set();
   const auto& m = fit.model;
+  const std::vector<bool> determined(fit.determined.begin(), fit.determined.end());
+  const std::vector<double> uncompensated(fit.uncompensated.begin(), fit.uncompensated.end());
+  std::vector<std::string> held;
+  for (int k = 0; k < Tarvik::modelBoundCount; ++k) {
+    if ((fit.heldBounds >> k) & 1u) held.push_back(Tarvik::boundText(k, Tarvik::CalibrationSettings{}.bounds));
+  }
   return py::make_tuple(m[0], m[1], m[2], m[3], m[4], fit.rmse, fit.maxError, fit.quotes, fit.iterations, fit.feller,
-                        fit.residuals);
+                        fit.residuals, determined, held, uncompensated);
 }
 
 std::vector<double> smile(double spot, const std::vector<double>& model, double maturity, double rate, double dividend,
@@ -54,9 +63,10 @@ std::vector<double> smile(double spot, const std::vector<double>& model, double 
 
 void bindCalibrate(py::module_& module) {
   module.def("calibrate", &calibrate, py::arg("spot"), py::arg("maturities"), py::arg("strikes"), py::arg("vols"),
-             py::arg("rates"), py::arg("dividends"), py::arg("start"),
+             py::arg("rates"), py::arg("dividends"), py::arg("start"), py::arg("rows") = py::none(),
              "X_BrantelCalibrate's fit: (kappa, theta, sigma, rho, v0, rmse, max_error, quotes, iterations, feller, "
-             "residuals).");
+             "residuals, determined (five flags), held bounds (texts), uncompensated (five RMS vol changes)); rows are "
+             "the quotes' numbers in the texts (1, 2, ... when None).");
   module.def("smile", &smile, py::arg("spot"), py::arg("model"), py::arg("maturity"), py::arg("rate"),
              py::arg("dividend"), py::arg("strikes"),
              "The model's implied volatilities (kappa, theta, sigma, rho, v0) at the strikes of one maturity.");

@@ -1,6 +1,7 @@
 """brantel.calibrate: QuantLib's optimum on the DAX surface, the add-in's
-X_BrantelCalibrate cell, its arguments, the result's model and smile, and
-python3 -m brantel.calibrate with its JSON and picture."""
+X_BrantelCalibrate cell, its arguments, the result's model and smile, the
+quotes it refuses and what it says of a fit the quotes do not pin down, and
+python3 -m brantel.calibrate with its JSON, picture and warnings."""
 
 import csv
 import json
@@ -8,6 +9,7 @@ import os
 import subprocess
 import sys
 import unittest
+import warnings
 from pathlib import Path
 
 import numpy
@@ -47,14 +49,22 @@ class DaxFit(unittest.TestCase):
                                str(ADDIN), "=X_BrantelCalibrate(4468.17,q,{1;0.1;0.5;-0.5;0.1})"],
                               capture_output=True, text=True, timeout=120)
         values = [row[0] for row in json.loads(done.stdout.splitlines()[-1])["values"]]
+        # Rows 11 and 12: no number the quotes leave free, no bound held.
         mine = self.fit.numbers() + [self.fit.rmse, self.fit.max_error, self.fit.quotes, self.fit.iterations,
-                                     self.fit.feller]
+                                     self.fit.feller, 0, 0]
         self.assertEqual(values, mine)
+        self.assertEqual((self.fit.undetermined, self.fit.bounds), ((), ()))
+        self.assertEqual(self.fit.note(), "")
 
     def test_the_smile_reproduces_the_residuals(self):
         rows = self.q["maturity"] == self.q["maturity"][0]
         smile = self.fit.smile(self.q["maturity"][0], self.q["strike"][rows], self.q["rate"][rows][0], 0.0)
         numpy.testing.assert_allclose(smile - self.q["vol"][rows], self.fit.residuals[rows], atol=1e-12)
+        # The picture's line: a vol at each of its strikes, at every maturity.
+        for maturity in set(self.q["maturity"]):
+            strikes = self.q["strike"][self.q["maturity"] == maturity]
+            line = self.fit.smile(maturity, numpy.linspace(strikes.min(), strikes.max(), 121))
+            self.assertTrue(numpy.all(numpy.isfinite(line)), maturity)
 
     def test_the_model_prices_at_a_maturity(self):
         model = self.fit.model(0.5)
@@ -82,12 +92,68 @@ class Arguments(unittest.TestCase):
             brantel.calibrate(100, [1] * 5, strikes, [0.3] * 5, start=[1, 2])
         with self.assertRaisesRegex(ValueError, r"quotes: row 3: the vol must be a positive number, got -0.25"):
             brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, -0.25, 0.24, 0.24])
-        one = brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, 0.25, 0.24, 0.24], rates=0.02)
-        each = brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, 0.25, 0.24, 0.24], rates=[0.02] * 5)
-        self.assertEqual(one.numbers(), each.numbers())
-        start = dict(zip(("kappa", "theta", "sigma", "rho", "v0"), one.numbers()))
-        again = brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, 0.25, 0.24, 0.24], rates=0.02, start=start)
+        with self.assertRaisesRegex(ValueError, r"rows needs one number per quote \(5\), got 2"):
+            brantel.calibrate(100, [1] * 5, strikes, [0.3] * 5, rows=[1, 2])
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", RuntimeWarning)  # one maturity: the quotes leave numbers free
+            one = brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, 0.25, 0.24, 0.24], rates=0.02)
+            each = brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, 0.25, 0.24, 0.24], rates=[0.02] * 5)
+            self.assertEqual(one.numbers(), each.numbers())
+            start = dict(zip(("kappa", "theta", "sigma", "rho", "v0"), one.numbers()))
+            again = brantel.calibrate(100, [1] * 5, strikes, [0.3, 0.27, 0.25, 0.24, 0.24], rates=0.02,
+                                      start=start)
         self.assertLess(again.rmse, one.rmse * (1 + 1e-9))
+
+
+class Trust(unittest.TestCase):
+    """Vols typed as percentages, vols no price has, and quotes that leave the
+    model's numbers free."""
+
+    def test_vols_that_are_no_black_vol_are_refused_by_row(self):
+        strikes = [80, 90, 100, 110, 120]
+        cases = [
+            ([1] * 5, [30, 27, 25, 24, 24], None,
+             "quotes: row 1: the vol 30 is above 5 (500 %) and reads as a percentage: give vols as fractions, 0.3 "
+             "for 30 %"),
+            ([1] * 5, [0.3, 0.27, 25, 0.24, 0.24], [7, 8, 9, 10, 11],
+             "quotes: row 9: the vol 25 is above 5"),
+            ([1, 1, 1, 1, 10], [0.3, 0.27, 0.25, 0.24, 4], None,
+             "quotes: row 5: the vol 4 at strike 120 and maturity 10 is no Black vol of a price: its "
+             "out-of-the-money price is within 2.78e-10 of its bound"),
+        ]
+        for maturities, vols, rows, text in cases:
+            with self.assertRaises(ValueError) as refusal:
+                brantel.calibrate(100, maturities, strikes, vols, rows=rows)
+            self.assertIn(text, str(refusal.exception))
+
+    def test_one_maturity_says_what_it_leaves_free(self):
+        q = dax_columns()
+        rows = q["maturity"] == sorted(set(q["maturity"]))[3]
+        with self.assertWarnsRegex(RuntimeWarning, "the quotes do not determine kappa, theta") as said:
+            fit = brantel.calibrate(4468.17, q["maturity"][rows], q["strike"][rows], q["vol"][rows],
+                                    q["rate"][rows], q["dividend"][rows])
+        self.assertEqual(said.filename, __file__)
+        self.assertIn("kappa", fit.undetermined)
+        self.assertIn("theta", fit.undetermined)
+        self.assertLess(fit.kappa, 20 * (1 + 1e-12))  # 124.6 before the bounds
+        self.assertLess(fit.sigma, 4 * (1 + 1e-12))
+        self.assertLess(fit.uncompensated["kappa"], 1e-3)
+
+    def test_a_flat_surface_is_no_perfect_fit_and_names_its_bounds(self):
+        q = dax_columns()
+        flat = numpy.full(q["vol"].shape, 5.0)
+        with self.assertWarnsRegex(RuntimeWarning, r"held at 2 kappa theta / sigma\^2 <= 100, theta <= 25"):
+            fit = brantel.calibrate(4468.17, q["maturity"], q["strike"], flat, q["rate"], q["dividend"])
+        self.assertEqual(fit.bounds, ("2 kappa theta / sigma^2 <= 100", "theta <= 25"))
+        self.assertAlmostEqual(fit.feller, 100, delta=1e-6)
+        self.assertLess(fit.kappa, 20)  # 1.07e13 before the bounds
+        self.assertGreater(fit.rmse, 0)
+        self.assertAlmostEqual(fit.rmse, float(numpy.sqrt(numpy.mean(fit.residuals ** 2))), delta=1e-15)
+        # Every residual a vol the model has: its smile less the quote.
+        for maturity in set(q["maturity"]):
+            rows = q["maturity"] == maturity
+            smile = fit.smile(maturity, q["strike"][rows], q["rate"][rows][0], 0.0)
+            numpy.testing.assert_allclose(smile - 5.0, fit.residuals[rows], atol=1e-10)
 
 
 class CommandLine(unittest.TestCase):
@@ -114,6 +180,23 @@ class CommandLine(unittest.TestCase):
                                   capture_output=True, text=True, env=env, timeout=60)
             self.assertEqual(done.returncode, 1)
             self.assertIn("quotes: 4 quotes, at least 5 needed", done.stderr)
+            # Vols as percentages: refused, the row being the file's line.
+            (d / "percent.csv").write_text("maturity,strike,vol\n1,80,30\n1,90,27\n1,100,25\n1,110,24\n1,120,24\n")
+            done = subprocess.run([sys.executable, "-m", "brantel.calibrate", str(d / "percent.csv"), "--spot", "100",
+                                   "--plot", str(d / "percent.png")], capture_output=True, text=True, env=env,
+                                  timeout=60)
+            self.assertEqual(done.returncode, 1)
+            self.assertIn("quotes: row 2: the vol 30 is above 5 (500 %) and reads as a percentage", done.stderr)
+            self.assertFalse((d / "percent.png").exists())
+            # One maturity: the figures, then what the quotes leave free.
+            (d / "one.csv").write_text("maturity,strike,vol\n1,80,0.3\n1,90,0.27\n1,100,0.25\n1,110,0.24\n"
+                                       "1,120,0.24\n")
+            done = subprocess.run([sys.executable, "-m", "brantel.calibrate", str(d / "one.csv"), "--spot", "100",
+                                   "-o", str(d / "one.json")], capture_output=True, text=True, env=env, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stderr, "")
+            self.assertRegex(done.stdout.splitlines()[-1], r"^warning: the quotes do not determine kappa, theta")
+            self.assertIn("kappa", json.loads((d / "one.json").read_text())["undetermined"])
 
 
 if __name__ == "__main__":
