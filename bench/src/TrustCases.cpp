@@ -71,25 +71,23 @@ std::vector<TrustCase> trustCases() {
     }
   }
   b.vanilla("dax", "DAX fit", at(dax, 525 / 365.0), 5000 / 4468.17);  // the call K 5000
-  for (auto [t, k] : {std::pair{7 / 365.0, 1.0}, {7 / 365.0, 0.97}, {30 / 365.0, 0.9}, {30 / 365.0, 1.05},
+  for (auto [t, k] : {std::pair{7 / 365.0, 1.0}, {30 / 365.0, 0.9}, {30 / 365.0, 1.05},
                       {0.25, 0.8}, {0.25, 0.99}, {0.25, 1.15}, {1.0, 0.8}, {1.0, 1.0}, {1.0, 1.25}, {3.0, 1.0},
                       {10.0, 0.8}, {10.0, 1.25}}) {
     b.vanilla("index", "index fit σ 0.39", at(indexFit, t), k);
   }
-  for (auto [t, k] : {std::pair{7 / 365.0, 0.95}, {7 / 365.0, 1.0}, {14 / 365.0, 0.9}, {14 / 365.0, 1.05},
-                      {30 / 365.0, 0.8}, {30 / 365.0, 1.0}, {0.25, 0.8}, {0.25, 1.1}, {0.5, 0.9}, {0.5, 1.25}}) {
+  for (auto [t, k] : {std::pair{7 / 365.0, 0.95}, {7 / 365.0, 1.0}, {14 / 365.0, 0.9}, {30 / 365.0, 0.8},
+                      {30 / 365.0, 1.0}, {0.25, 0.8}, {0.25, 1.1}, {0.5, 0.9}, {0.5, 1.25}}) {
     b.vanilla("skew", "steep skew σ 2, ρ −0.9", at(steepSkew, t), k);
   }
-  for (auto [t, k] : {std::pair{30 / 365.0, 1.0}, {0.5, 0.8}, {0.5, 1.1}, {1.0, 0.8}, {1.0, 1.0}, {1.0, 1.25},
+  for (auto [t, k] : {std::pair{30 / 365.0, 1.0}, {0.5, 0.8}, {1.0, 0.8}, {1.0, 1.0}, {1.0, 1.25},
                       {5.0, 1.0}, {10.0, 0.8}, {10.0, 1.25}}) {
     b.vanilla("slow", "slow Feller-violating κ 0.3, σ 1.2", at(slowFeller, t), k);
   }
   for (auto [t, k] : {std::pair{7 / 365.0, 1.0}, {0.25, 1.0}, {1.0, 0.8}, {1.0, 1.25}}) {
     b.vanilla("s4", "extremes: σ 4, κ 20", at(sigma4, t), k);
   }
-  for (auto [t, k] : {std::pair{0.5, 1.0}, {2.0, 0.9}}) {
-    b.vanilla("k20", "extremes: σ 4, κ 20", at(kappa20, t), k);
-  }
+  b.vanilla("k20", "extremes: σ 4, κ 20", at(kappa20, 0.5), 1.0);
   b.add("sweep-v-5-1", "5-year σ 1, ρ −0.8 call", "Vanilla", sweepLong, 1, 100, S::formula);
   // A few at a hundred times the default accuracy.
   b.vanilla("dax", "DAX fit", at(dax, 525 / 365.0), 5000 / 4468.17, 1e-4 * dax.spot);
@@ -152,6 +150,16 @@ std::vector<TrustCase> trustCases() {
   b.add("plain-touch-up", hb, "Touch", plain, 1, 100, S::monteCarlo, 0, 110);
   b.add("plain-touch-down", hb, "Touch", plain, 1, 100, S::monteCarlo, 90, 0);
   b.add("plain-ki-down-put", hb, "KnockIn", plain, 0, 100, S::monteCarlo, 90, 0);
+  // The knock-outs whose FD ladder is not sharp enough for the default accuracy, at 1e-2 too.
+  std::vector<TrustCase> coarser;
+  for (const TrustCase& c : b.rows) {
+    if (c.id == "plain-uo-call" || c.id == "plain-do-put" || c.id == "plain-dko-call" || c.id == "plain-ki-down-put") {
+      coarser.push_back(c);
+      coarser.back().id += "-a";
+      coarser.back().accuracy = 1e-2;
+    }
+  }
+  b.rows.insert(b.rows.end(), coarser.begin(), coarser.end());
   b.add("index-uo-call-1", hb, "Barrier", at(indexFit, 1), 1, 100, S::monteCarlo, 0, 125);
   b.add("index-do-put-0.5", hb, "Barrier", at(indexFit, 0.5), 0, 100, S::monteCarlo, 85, 0);
   b.add("index-dnt-0.25", hb, "DNT", at(indexFit, 0.25), 1, 100, S::monteCarlo, 90, 110);

@@ -1,8 +1,9 @@
 // The trust table: X_BrantelPrice's scheme ("pde") on market-like models,
 // Americans and barriers, against independent references, with its error
 // estimate against the true error.
-//   brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS]
-//     prices every row (one thread) and writes DIR/trust.md and DIR/trust.csv;
+//   brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS] [--quick]
+//     prices every row (one thread) and writes DIR/trust.md and DIR/trust.csv
+//     (--quick: each pricing stopped at 5 s);
 //   brantel_bench_trust --generate [--sources LIST] [--filter TEXT] [--shard K/N] [--quick] --references FILE
 //     computes the references of the rows chosen into FILE, keeping its other rows;
 //   brantel_bench_trust --merge FILE... --references FILE
@@ -42,7 +43,7 @@ struct Options {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS]\n"
+               "usage: brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS] [--quick]\n"
                "       brantel_bench_trust --generate [--sources formula,tree,bsBarrier,fdAmerican,monteCarlo] "
                "[--filter TEXT] [--shard K/N] [--quick] [--references FILE]\n"
                "       brantel_bench_trust --merge FILE... [--references FILE]\n");
@@ -172,6 +173,21 @@ int generate(const Options& o) {
     if (k++ % o.shards != o.shard) {
       continue;
     }
+    // A row ending in "-a" is its base row at another accuracy: the base's
+    // reference, computed to the finer accuracy, serves it too.
+    const std::string base = c.id.size() > 2 && c.id.compare(c.id.size() - 2, 2, "-a") == 0
+                                 ? c.id.substr(0, c.id.size() - 2)
+                                 : std::string();
+    const auto known = std::find_if(rows.begin(), rows.end(), [&](const TrustReference& r) { return r.id == base; });
+    if (!base.empty() && known != rows.end()) {
+      TrustReference r = *known;
+      r.id = c.id;
+      r.method = "as " + base + ": " + r.method;
+      upsert(rows, r);
+      std::printf("%-28s %.10g ± %.2g  (as %s)\n", c.id.c_str(), r.value, r.uncertainty, base.c_str());
+      writeReferences(o.references, rows);
+      continue;
+    }
     try {
       const TrustReference r = referenceOf(c, o.quick);
       std::printf("%-28s %.10g ± %.2g  (%.1f s) %s\n", c.id.c_str(), r.value, r.uncertainty, r.seconds,
@@ -194,8 +210,18 @@ int merge(const Options& o) {
       upsert(rows, r);
     }
   }
-  sortLikeCases(rows);
-  writeReferences(o.references, rows);
+  // Rows the table no longer has go.
+  std::vector<TrustReference> kept;
+  for (const TrustReference& r : rows) {
+    for (const TrustCase& c : trustCases()) {
+      if (c.id == r.id) {
+        kept.push_back(r);
+        break;
+      }
+    }
+  }
+  sortLikeCases(kept);
+  writeReferences(o.references, kept);
   return 0;
 }
 
@@ -231,7 +257,10 @@ void price(TrustRow& row, double cap) {
   row.seconds = elapsed();
 }
 
-int table(const Options& o) {
+int table(Options o) {
+  if (o.quick) {
+    o.cap = std::min(o.cap, 5.0);
+  }
   std::map<std::string, TrustReference> refs;
   for (const TrustReference& r : readReferences(o.references)) {
     refs[r.id] = r;

@@ -50,7 +50,6 @@ class Rng {
   std::array<std::uint64_t, 4> s_;
 };
 
-constexpr double twoPi = 6.283185307179586;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 enum class Payoff { knockOut, knockIn, noTouch, touch };
@@ -122,11 +121,18 @@ inline void step(PathState& s, const Setup& u, const StepCoefficients& k, double
     if (xn <= u.logLower || xn >= u.logUpper) {
       survive = 0.0;
     } else if (quadratic > 0.0) {
+      // Beyond an exponent of 40 the touch is below 4e-18: left out, and its exponential too.
       if (u.logLower > -inf) {
-        survive *= -std::expm1(-2.0 * (s.x - u.logLower) * (xn - u.logLower) / quadratic);
+        const double e = 2.0 * (s.x - u.logLower) * (xn - u.logLower);
+        if (e < 40.0 * quadratic) {
+          survive *= -std::expm1(-e / quadratic);
+        }
       }
       if (u.logUpper < inf) {
-        survive *= -std::expm1(-2.0 * (u.logUpper - s.x) * (u.logUpper - xn) / quadratic);
+        const double e = 2.0 * (u.logUpper - s.x) * (u.logUpper - xn);
+        if (e < 40.0 * quadratic) {
+          survive *= -std::expm1(-e / quadratic);
+        }
       }
     }
     if (u.rebate != 0.0 && survive < 1.0) {
@@ -172,10 +178,16 @@ void simulatePath(const Setup& u, std::uint64_t seed, std::array<double, nu>& ou
   const int fine = 4 * u.n;
   double zv2 = 0, zs2 = 0, zv1 = 0, zs1 = 0;
   for (int j = 0; j < fine; ++j) {
-    const double r = std::sqrt(-2.0 * std::log(rng.open()));
-    const double angle = twoPi * rng.open();
-    const double zv = r * std::cos(angle);
-    const double zs = r * std::sin(angle);
+    // Marsaglia's polar method: a pair of normals without sine or cosine.
+    double a, b, q;
+    do {
+      a = 2.0 * rng.open() - 1.0;
+      b = 2.0 * rng.open() - 1.0;
+      q = a * a + b * b;
+    } while (q >= 1.0 || q == 0.0);
+    const double f = std::sqrt(-2.0 * std::log(q) / q);
+    const double zv = a * f;
+    const double zs = b * f;
     step(s[2], u, u.k[2], zv, zs, (j + 1) * u.k[2].dt);
     zv2 += zv;
     zs2 += zs;
@@ -373,7 +385,8 @@ TrustReference barrierReference(const TrustCase& c, bool quick) {
   const HestonSet& m = c.model;
   const bool feller = 2 * m.kappa * m.theta >= m.sigma * m.sigma;
   const double accuracy = askedAccuracy(c);
-  const double budget = quick ? 5.0 : (feller ? 40.0 : 90.0);
+  // Where Feller holds the FD ladder is the sharper reference and the Monte Carlo its check.
+  const double budget = quick ? 5.0 : (feller ? 20.0 : 150.0);
   const MonteCarloResult mc = monteCarloBarrier(c, accuracy / 15.0, budget);
   TrustReference r;
   r.id = c.id;

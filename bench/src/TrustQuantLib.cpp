@@ -275,33 +275,53 @@ TrustReference fdAmericanReference(const TrustCase& c, bool quick) {
   const auto payoff = ext::make_shared<PlainVanillaPayoff>(typeOf(c), c.strike);
   VanillaOption american(payoff, ext::make_shared<AmericanExercise>(today, mk.maturity));
   VanillaOption european(payoff, ext::make_shared<EuropeanExercise>(mk.maturity));
-  // (x, v, t) = (200, 100, 100) times √2 a rung.
-  const std::vector<double> scales = quick ? std::vector<double>{1, 1.4142135623730951, 2}
-                                           : std::vector<double>{1, 1.4142135623730951, 2, 2.8284271247461903, 4};
-  std::vector<double> premium, plainAmerican;
-  for (double k : scales) {
-    const auto x = static_cast<Size>(std::lround(200 * k));
-    const auto v = static_cast<Size>(std::lround(100 * k));
-    const auto t = static_cast<Size>(std::lround(100 * k));
-    const auto engine = ext::make_shared<FdHestonVanillaEngine>(model, t, x, v, 2);
-    american.setPricingEngine(engine);
-    european.setPricingEngine(engine);
-    const double a = american.NPV();
-    premium.push_back(a - european.NPV());
-    plainAmerican.push_back(a);
+  // The exercise condition, applied after each step, makes the time error
+  // first order while the space error is second: each space grid is priced at
+  // three step counts and extrapolated in the step first, then the
+  // time-extrapolated premiums are extrapolated over the space grids.
+  const std::vector<double> spaces =
+      quick ? std::vector<double>{1, 1.4142135623730951, 2}
+            : std::vector<double>{1, 1.4142135623730951, 2, 2.8284271247461903, 4};
+  // Twice the steps from two years on, where the time error is the larger.
+  const Size unit = (quick ? 100 : 250) * (c.model.maturity >= 2 ? 2 : 1);
+  const std::vector<Size> steps = {unit, 2 * unit, 4 * unit};
+  std::vector<double> timeFine, timeCoarse, plainFine;
+  double finestPremium = 0;
+  for (double k : spaces) {
+    const auto x = static_cast<Size>(std::lround(141.4213562373095 * k));
+    const auto v = static_cast<Size>(std::lround(70.71067811865476 * k));
+    std::vector<double> premium, plain;
+    for (Size t : steps) {
+      const auto engine = ext::make_shared<FdHestonVanillaEngine>(model, t, x, v, 2);
+      american.setPricingEngine(engine);
+      european.setPricingEngine(engine);
+      const double a = american.NPV();
+      premium.push_back(a - european.NPV());
+      plain.push_back(a);
+    }
+    finestPremium = premium.back();
+    timeFine.push_back(2 * premium[2] - premium[1]);
+    timeCoarse.push_back(2 * premium[1] - premium[0]);
+    plainFine.push_back(2 * plain[2] - plain[1]);
   }
   const TrustReference eu = formulaPrice(c, c.strike, typeOf(c));
-  const Extrapolated e = extrapolate(premium, std::sqrt(2.0));
-  const Extrapolated a = extrapolate(plainAmerican, std::sqrt(2.0));
+  const Extrapolated e = extrapolate(timeFine, std::sqrt(2.0));
+  const Extrapolated e2 = extrapolate(timeCoarse, std::sqrt(2.0));
+  const Extrapolated a = extrapolate(plainFine, std::sqrt(2.0));
   TrustReference r;
   r.id = c.id;
   r.value = eu.value + e.value;
-  r.uncertainty = e.uncertainty + eu.uncertainty;
-  r.method = "QuantLib FdHestonVanillaEngine premium (American − European, (x,v,t) = (200,100,100) to (" +
-             std::to_string(std::lround(200 * scales.back())) + "," + std::to_string(std::lround(100 * scales.back())) +
-             "," + std::to_string(std::lround(100 * scales.back())) + "), order " + fixed("%.2f", e.order) +
-             ", finest premium " + fixed("%.6f", premium.back()) + ") + formula European; plain FD American extrapolated differs by " +
-             fixed("%.1e", a.value - r.value);
+  const double timeChange = std::fabs(e.value - e2.value);
+  r.uncertainty = e.uncertainty + timeChange + eu.uncertainty;
+  const double kTop = spaces.back();
+  r.method = "QuantLib FdHestonVanillaEngine premium (American − European on the same grid; (x,v) = (141,71) to (" +
+             std::to_string(std::lround(141.4213562373095 * kTop)) + "," +
+             std::to_string(std::lround(70.71067811865476 * kTop)) + ") each at " + std::to_string(steps[0]) + "/" +
+             std::to_string(steps[1]) + "/" + std::to_string(steps[2]) +
+             " steps, extrapolated in the step at first order, then in space at order " + fixed("%.2f", e.order) +
+             " ± " + fixed("%.1e", e.uncertainty) + "; from the two coarser step counts it moves by " +
+             fixed("%.1e", timeChange) + "; finest premium " + fixed("%.6f", finestPremium) +
+             ") + formula European; plain FD American so extrapolated differs by " + fixed("%.1e", a.value - r.value);
   r.seconds = seconds(start);
   return r;
 }
@@ -322,8 +342,9 @@ TrustReference fdBarrierReference(const TrustCase& c, bool quick) {
   if (c.product == "KnockIn" && c.rebate != 0) {
     throw std::runtime_error("no FD reference for a knock-in with a rebate");
   }
-  const std::vector<double> scales = quick ? std::vector<double>{1, 1.4142135623730951, 2}
-                                           : std::vector<double>{1, 1.4142135623730951, 2, 2.8284271247461903, 4};
+  const std::vector<double> scales =
+      quick ? std::vector<double>{1, 1.4142135623730951, 2}
+            : std::vector<double>{1, 1.4142135623730951, 2, 2.8284271247461903, 4, 5.656854249492381};
   std::vector<double> p;
   for (double k : scales) {
     const auto x = static_cast<Size>(std::lround(100 * k));

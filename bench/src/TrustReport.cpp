@@ -49,7 +49,7 @@ std::string csvQuoted(const std::string& s) {
 bool exotic(const TrustRow& r) { return r.c.product != "Vanilla"; }
 
 struct Tally {
-  int rows = 0, priced = 0, judged = 0, covered = 0, outside = 0, refused = 0, unjudged = 0;
+  int rows = 0, priced = 0, judged = 0, covered = 0, outside = 0, refused = 0, unjudged = 0, missing = 0;
   double slowestExotic = 0, slowest = 0, total = 0;
   std::string slowestExoticId;
 
@@ -66,6 +66,10 @@ struct Tally {
       return;
     }
     ++priced;
+    if (!r.hasReference) {
+      ++missing;
+      return;
+    }
     if (!r.counted()) {
       ++unjudged;
       return;
@@ -80,7 +84,8 @@ std::string summaryLine(const std::string& name, const Tally& t) {
   std::string s = "| " + name + " | " + std::to_string(t.rows) + " | " + std::to_string(t.judged) + " | ";
   s += t.judged > 0 ? g(100.0 * t.covered / t.judged, 3) + " % (" + std::to_string(t.covered) + ")" : "–";
   s += " | " + std::to_string(t.outside) + " | " + std::to_string(t.refused) + " (" +
-       g(100.0 * t.refused / std::max(1, t.rows), 3) + " per 100) | " + std::to_string(t.unjudged) + " | ";
+       g(100.0 * t.refused / std::max(1, t.rows), 3) + " per 100) | " + std::to_string(t.unjudged) + " | " +
+       std::to_string(t.missing) + " | ";
   s += t.slowestExotic > 0 ? g(t.slowestExotic, 3) + " s" : "–";
   s += " | " + g(t.slowest, 3) + " s | " + g(t.total, 3) + " s |\n";
   return s;
@@ -110,8 +115,8 @@ void writeTrustReport(const std::string& dir, const std::vector<TrustRow>& rows,
   md << "Judged: priced rows whose reference's uncertainty is at most a third of the accuracy asked. Covered: "
         "estimate ≥ |price − reference|. Outside: |price − reference| > accuracy asked.\n\n";
   md << "| regime | rows | judged | estimate covers | outside accuracy | refused | not judged (reference too "
-        "uncertain) | slowest American/barrier | slowest | total time |\n";
-  md << "|---|---|---|---|---|---|---|---|---|---|\n";
+        "uncertain) | no reference | slowest American/barrier | slowest | total time |\n";
+  md << "|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::string& name : order) {
     md << summaryLine(name, byRegime[name]);
   }
