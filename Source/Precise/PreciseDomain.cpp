@@ -115,6 +115,9 @@ PreciseDomain preciseDomain(const Product& product, const HestonParams& params, 
     variancePeaks = {{0.0, zeroWidth}, {v0, v0Width}};
   }
   KeyedGridMap variance(0.0, top, variancePeaks, shape.background, {v0}, unit.varianceIntervals);
+  // A v0 within the grid's key tolerance of 0 is no key of its own: it is
+  // read off at the node v = 0.
+  const double v0Node = variance.keyPoints().size() > 2 ? v0 : 0.0;
 
   const double x0 = std::log(params.spot);
   const double xK = std::log(product.strike);
@@ -127,7 +130,7 @@ PreciseDomain preciseDomain(const Product& product, const HestonParams& params, 
   if (strikeOnNode && logSpot.smallestUnitShare() < 0.5) {
     logSpot = logSpotMap(product, params, unit, shape, x0, xK, false, strikeOnNode);
   }
-  return PreciseDomain{variance, logSpot, v0, x0, xK, strikeOnNode};
+  return PreciseDomain{variance, logSpot, v0Node, x0, xK, strikeOnNode};
 }
 
 }  // namespace Tarvik

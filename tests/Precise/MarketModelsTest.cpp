@@ -42,6 +42,9 @@ TEST(PreciseMarketModels, SchemeVanillasMeetTheirEstimates) {
       {"steep skew, 7 days", {100, 0.03, 0, 7 / 365.0, 3, 0.09, 2.0, -0.9, 0.06}, 100, false},
       {"slow, 2κθ/σ² 0.05, 1 year", {100, 0.02, 0, 1, 0.3, 0.12, 1.2, -0.6, 0.08}, 100, false},
       {"σ 4, κ 20, 1 year", {100, 0.03, 0.01, 1, 20, 0.08, 4.0, -0.7, 0.08}, 90, true},
+      // A v0 within the variance grid's key tolerance of 0 (it used to fail
+      // with "a key point is not on the grid").
+      {"v0 1e-11", {100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 1e-11}, 100, false},
   };
   for (const Row& r : rows) {
     const PriceAndGreeks p = priceWithGreeksRequest("Vanilla", modelOf(r.model), nullptr, r.put ? 0 : 1, r.strike, 0,
