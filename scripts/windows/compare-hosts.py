@@ -186,7 +186,7 @@ def volatilities_give_back(prices):
 
 
 def dax_optimum(count):
-    """Each result is the column of ten with QuantLib's optimum to four digits."""
+    """Each result is the column of twelve with QuantLib's optimum to four digits, nothing undetermined or held."""
     def check(run):
         results = results_of(run.lines)
         if len(results) != count or any(r.get("type") != "array" for r in results):
@@ -194,7 +194,7 @@ def dax_optimum(count):
         faults = []
         for r in results:
             values = [row[0] for row in r["values"]]
-            if len(values) != 10:
+            if len(values) != 12:
                 faults.append(f"a column of {len(values)}")
                 continue
             for name, got, want in zip(("kappa", "theta", "sigma", "rho", "v0"), values, DAX_OPTIMUM):
@@ -203,6 +203,8 @@ def dax_optimum(count):
             sum_of_squares = values[7] * 1e4 * values[5] ** 2
             if values[7] != 104 or abs(sum_of_squares - DAX_SUM_OF_SQUARES) > 1e-3:
                 faults.append(f"{values[7]} quotes, sum of squares {sum_of_squares}")
+            if values[10] != 0 or values[11] != 0:
+                faults.append(f"undetermined {values[10]}, bounds held {values[11]}")
         return faults
     return check
 
