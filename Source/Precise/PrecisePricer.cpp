@@ -12,6 +12,7 @@
 #include "VecMat/ErrorText.h"
 #include "products/BarrierSides.h"
 #include "products/DoubleBarrier.h"
+#include "products/EuropeanVanilla.h"
 #include "products/HestonParams.h"
 #include "products/KnockIn.h"
 #include "products/Product.h"
@@ -125,6 +126,21 @@ PriceAndGreeks pricePrecise(const Product& product, const HestonParams& params, 
     PriceAndGreeks r;
     r.price = kindOf(product) == ProductKind::barrier ? static_cast<const DoubleBarrier&>(product).rebate : 0.0;
     return r;
+  }
+  if (kindOf(product) == ProductKind::american && product.isPut == 0 && params.dividend <= 0.0 &&
+      params.rate >= 0.0) {
+    // A call on a stock that pays nothing is never exercised early: it is the
+    // European, by the formula where the vanilla may be (the scheme's
+    // American ladder on such a call only adds its own error).
+    const EuropeanVanilla european(product.maturity, product.strike, product.isPut);
+    if (vanillaLegByFormula && !goal.fixedGrid) {
+      PriceAndGreeks byFormula = vanillaByFormula(european, params);
+      byFormula.formula = true;
+      if (byFormula.error <= goal.tolerance) {
+        return byFormula;
+      }
+    }
+    return pricePrecise(european, params, goal, stopRequested, maxNodeSteps, false);
   }
   if (goal.fixedGrid) {
     return priceFixedGrid(product, params, goal.grid, stopRequested, maxNodeSteps);

@@ -113,5 +113,29 @@ TEST(PreciseMarketModels, FiveYearAmericanPutPrices) {
   }
 }
 
+// A call on a stock that pays nothing is never exercised early: it is the
+// European, here the formula's under "auto" and the scheme's vanilla under
+// "pde". On the model a flat 500 % surface fits to, the American ladder was
+// refused (estimate 5.21 for an accuracy of 0.0447); the scheme cannot price
+// even that model's European, so only the desk model tries "pde".
+TEST(PreciseMarketModels, AmericanCallWithoutDividendIsTheEuropean) {
+  const ModelCase flat{4468.17, 0.035, 0, 1, 3.187, 25, 1.262, -0.5, 24.98};
+  const ModelCase desk{100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04};
+  for (const ModelCase& m : {flat, desk}) {
+    const double european = hestonAnalytic(m, m.spot, false);
+    const PriceAndGreeks automatic =
+        priceWithGreeksRequest("American", modelOf(m), nullptr, 1, m.spot, 0, 0, 0, StopQuery{});
+    EXPECT_NEAR(automatic.price, european, 1e-9 * m.spot);
+    EXPECT_TRUE(automatic.formula);
+    if (m.v0 > 1.0) {
+      continue;
+    }
+    const PriceAndGreeks scheme =
+        priceWithGreeksRequest("American", modelOf(m), nullptr, 1, m.spot, 0, 0, 0, StopQuery{}, "pde");
+    EXPECT_FALSE(scheme.formula);
+    EXPECT_LE(std::fabs(scheme.price - european), std::min(scheme.error, 1e-5 * m.spot));
+  }
+}
+
 }  // namespace
 }  // namespace Tarvik
