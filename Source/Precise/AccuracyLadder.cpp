@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "Analytic/HestonSlice.h"
 #include "Precise/GridVarianceDiffusion.h"
 #include "Precise/LinePricing.h"
+#include "Precise/Parities.h"
 #include "Precise/PreciseDomain.h"
 #include "Precise/SingleGridPricing.h"
 #include "Precise/TimeStepChoice.h"
@@ -49,10 +49,9 @@ std::string shortNumber(double x) {
 // 12; the in-the-money 1-year put by ±1e-3 on 6).
 constexpr std::int32_t americanStepsPerUnit = 12;
 
-// The formula's European of an American, as node values.
-NodeGreeks europeanByFormula(const Product& american, const HestonParams& params) {
-  HestonSlice slice(params, american.maturity);
-  const HestonAnalyticPrice p = slice.price(american.strike, american.isPut != 0);
+// The formula's European of a vanilla or an American, as node values.
+NodeGreeks europeanByFormula(const Product& option, const HestonParams& params) {
+  const PriceAndGreeks p = vanillaByFormula(EuropeanVanilla(option.maturity, option.strike, option.isPut), params);
   NodeGreeks g;
   g.price = p.price;
   g.delta = p.delta;
