@@ -18,10 +18,8 @@ LeastSquaresOutcome boundedLevenbergMarquardt(LeastSquaresProblem& problem, cons
   ++out.evaluations;
   if (!problem.evaluate(out.y, out.residuals, J)) raiseError("the model has no value at the start");
   out.cost = 0.5 * out.residuals.squaredNorm();
-  double lambda = -1.0;
-  double growth = 2.0;
-  Eigen::VectorXd trialResiduals;
-  Eigen::MatrixXd trialJ;
+  Damping damping;
+  double& lambda = damping.lambda;
   while (out.iterations < settings.maxIterations) {
     if (stop && stop()) {
       out.interrupted = true;
@@ -68,38 +66,13 @@ LeastSquaresOutcome boundedLevenbergMarquardt(LeastSquaresProblem& problem, cons
       return out;
     }
     if (!trial.allFinite()) {
-      lambda *= growth;
-      growth *= 2.0;
+      lambda *= damping.growth;
+      damping.growth *= 2.0;
       continue;
     }
     trial = projectIntoBounds(trial, bounds);
-    const Eigen::VectorXd step = trial - out.y;
-    if (step.norm() <= settings.stepTolerance * (out.y.norm() + settings.stepTolerance)) {
-      out.converged = true;
+    if (takeTrialStep(problem, trial, trial - out.y, gradient, settings, J, out, damping)) {
       return out;
-    }
-    ++out.evaluations;
-    const bool valued = problem.evaluate(trial, trialResiduals, trialJ) && trialResiduals.allFinite() &&
-                        trialJ.allFinite();
-    const double trialCost = valued ? 0.5 * trialResiduals.squaredNorm() : HUGE_VAL;
-    const double predicted = -(gradient.dot(step) + 0.5 * (J * step).squaredNorm());
-    const double ratio = predicted > 0.0 ? (out.cost - trialCost) / predicted : -1.0;
-    if (valued && ratio > 0.0) {
-      const double reduction = out.cost - trialCost;
-      const double before = out.cost;
-      out.y = trial;
-      out.residuals = trialResiduals;
-      J = trialJ;
-      out.cost = trialCost;
-      lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * ratio - 1.0, 3));
-      growth = 2.0;
-      if (reduction <= settings.costTolerance * before) {
-        out.converged = true;
-        return out;
-      }
-    } else {
-      lambda *= growth;
-      growth *= 2.0;
     }
   }
   return out;

@@ -9,6 +9,42 @@
 
 namespace Tarvik {
 
+bool takeTrialStep(LeastSquaresProblem& problem, const Eigen::VectorXd& trial, const Eigen::VectorXd& step,
+                   const Eigen::VectorXd& gradient, const LeastSquaresSettings& settings, Eigen::MatrixXd& J,
+                   LeastSquaresOutcome& out, Damping& damping) {
+  if (step.norm() <= settings.stepTolerance * (out.y.norm() + settings.stepTolerance)) {
+    out.converged = true;
+    return true;
+  }
+  ++out.evaluations;
+  Eigen::VectorXd trialResiduals;
+  Eigen::MatrixXd trialJ;
+  const bool valued =
+      problem.evaluate(trial, trialResiduals, trialJ) && trialResiduals.allFinite() && trialJ.allFinite();
+  const double trialCost = valued ? 0.5 * trialResiduals.squaredNorm() : HUGE_VAL;
+  // The reduction the linear model predicts: -(gᵀδ + ½‖Jδ‖²).
+  const double predicted = -(gradient.dot(step) + 0.5 * (J * step).squaredNorm());
+  const double ratio = predicted > 0.0 ? (out.cost - trialCost) / predicted : -1.0;
+  if (valued && ratio > 0.0) {
+    const double reduction = out.cost - trialCost;
+    const double before = out.cost;
+    out.y = trial;
+    out.residuals = trialResiduals;
+    J = trialJ;
+    out.cost = trialCost;
+    damping.lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * ratio - 1.0, 3));
+    damping.growth = 2.0;
+    if (reduction <= settings.costTolerance * before) {
+      out.converged = true;
+      return true;
+    }
+    return false;
+  }
+  damping.lambda *= damping.growth;
+  damping.growth *= 2.0;
+  return false;
+}
+
 LeastSquaresOutcome levenbergMarquardt(LeastSquaresProblem& problem, const Eigen::VectorXd& start,
                                        const LeastSquaresSettings& settings, const std::function<bool()>& stop) {
   const Eigen::Index n = start.size();
@@ -20,10 +56,8 @@ LeastSquaresOutcome levenbergMarquardt(LeastSquaresProblem& problem, const Eigen
   const Eigen::Index m = out.residuals.size();
   out.cost = 0.5 * out.residuals.squaredNorm();
   Eigen::VectorXd scale = J.colwise().norm().transpose();
-  double lambda = -1.0;
-  double growth = 2.0;
-  Eigen::VectorXd trialResiduals;
-  Eigen::MatrixXd trialJ;
+  Damping damping;
+  double& lambda = damping.lambda;
   Eigen::MatrixXd augmented(m + n, n);
   Eigen::VectorXd rhs(m + n);
   while (out.iterations < settings.maxIterations) {
@@ -50,38 +84,12 @@ LeastSquaresOutcome levenbergMarquardt(LeastSquaresProblem& problem, const Eigen
     rhs.tail(n).setZero();
     const Eigen::VectorXd step = augmented.colPivHouseholderQr().solve(rhs);
     if (!step.allFinite()) {
-      lambda *= growth;
-      growth *= 2.0;
+      lambda *= damping.growth;
+      damping.growth *= 2.0;
       continue;
     }
-    if (step.norm() <= settings.stepTolerance * (out.y.norm() + settings.stepTolerance)) {
-      out.converged = true;
+    if (takeTrialStep(problem, out.y + step, step, gradient, settings, J, out, damping)) {
       return out;
-    }
-    const Eigen::VectorXd trial = out.y + step;
-    ++out.evaluations;
-    const bool valued = problem.evaluate(trial, trialResiduals, trialJ) && trialResiduals.allFinite() &&
-                        trialJ.allFinite();
-    const double trialCost = valued ? 0.5 * trialResiduals.squaredNorm() : HUGE_VAL;
-    // The reduction the linear model predicts: -(gᵀδ + ½‖Jδ‖²).
-    const double predicted = -(gradient.dot(step) + 0.5 * (J * step).squaredNorm());
-    const double ratio = predicted > 0.0 ? (out.cost - trialCost) / predicted : -1.0;
-    if (valued && ratio > 0.0) {
-      const double reduction = out.cost - trialCost;
-      const double before = out.cost;
-      out.y = trial;
-      out.residuals = trialResiduals;
-      J = trialJ;
-      out.cost = trialCost;
-      lambda *= std::max(1.0 / 3.0, 1.0 - std::pow(2.0 * ratio - 1.0, 3));
-      growth = 2.0;
-      if (reduction <= settings.costTolerance * before) {
-        out.converged = true;
-        return out;
-      }
-    } else {
-      lambda *= growth;
-      growth *= 2.0;
     }
   }
   return out;

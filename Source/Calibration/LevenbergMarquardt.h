@@ -37,6 +37,22 @@ struct LeastSquaresOutcome {
   bool interrupted = false;  // stop answered true
 };
 
+// The damping of a fit and its growth after a refused step.
+struct Damping {
+  double lambda = -1.0;  // negative until the first iteration sets it
+  double growth = 2.0;
+};
+
+// One trial point of an iteration, out.y + step, with the gradient Jᵀr at
+// out.y: a step within the step tolerance ends the fit (returns true, converged); else the
+// trial is evaluated, accepted where it lowers the cost (the damping then
+// shrinks by Nielsen's rule, and a gain below the cost tolerance ends the
+// fit), and refused otherwise (the damping grows). J is the Jacobian at out.y,
+// replaced with the trial's on acceptance.
+bool takeTrialStep(LeastSquaresProblem& problem, const Eigen::VectorXd& trial, const Eigen::VectorXd& step,
+                   const Eigen::VectorXd& gradient, const LeastSquaresSettings& settings, Eigen::MatrixXd& J,
+                   LeastSquaresOutcome& out, Damping& damping);
+
 // Levenberg-Marquardt with Marquardt's scaling (the largest column norms seen,
 // as MINPACK keeps them) and Nielsen's update of the damping; each step solves
 // min ‖[J; √λ·D]δ + [r; 0]‖ by a pivoted QR, never the normal equations, so an
