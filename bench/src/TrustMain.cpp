@@ -4,8 +4,10 @@
 //   brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS] [--quick]
 //     prices every row (one thread) and writes DIR/trust.md and DIR/trust.csv
 //     (--quick: each pricing stopped at 5 s);
-//   brantel_bench_trust --generate [--sources LIST] [--filter TEXT] [--shard K/N] [--quick] --references FILE
-//     computes the references of the rows chosen into FILE, keeping its other rows;
+//   brantel_bench_trust --generate [--sources LIST] [--filter TEXT] [--shard K/N] [--quick] [--missing]
+//                       --references FILE
+//     computes the references of the rows chosen (--missing: of those FILE lacks) into FILE, keeping its
+//     other rows;
 //   brantel_bench_trust --merge FILE... --references FILE
 //     folds generated files into the references file.
 #include <algorithm>
@@ -37,6 +39,7 @@ struct Options {
   double cap = 30.0;    // seconds a pricing may take before the bench stops it
   bool generate = false;
   bool quick = false;
+  bool missingOnly = false;  // generate only the rows the file has no reference for
   int shard = 0, shards = 1;
   std::vector<std::string> merge;
 };
@@ -45,7 +48,7 @@ struct Options {
   std::fprintf(stderr,
                "usage: brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS] [--quick]\n"
                "       brantel_bench_trust --generate [--sources formula,tree,bsBarrier,fdAmerican,monteCarlo] "
-               "[--filter TEXT] [--shard K/N] [--quick] [--references FILE]\n"
+               "[--filter TEXT] [--shard K/N] [--quick] [--missing] [--references FILE]\n"
                "       brantel_bench_trust --merge FILE... [--references FILE]\n");
   std::exit(2);
 }
@@ -74,6 +77,8 @@ Options parse(int argc, char** argv) {
       o.generate = true;
     } else if (a == "--quick") {
       o.quick = true;
+    } else if (a == "--missing") {
+      o.missingOnly = true;
     } else if (a == "--shard") {
       const std::string s = next();
       const auto slash = s.find('/');
@@ -168,6 +173,9 @@ int generate(const Options& o) {
   int k = 0;
   for (const TrustCase& c : trustCases()) {
     if (!chosen(c, o)) {
+      continue;
+    }
+    if (o.missingOnly && std::any_of(rows.begin(), rows.end(), [&](const TrustReference& r) { return r.id == c.id; })) {
       continue;
     }
     if (k++ % o.shards != o.shard) {

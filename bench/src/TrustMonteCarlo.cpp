@@ -387,7 +387,8 @@ TrustReference barrierReference(const TrustCase& c, bool quick) {
   const double accuracy = askedAccuracy(c);
   // Where Feller holds the FD ladder is the sharper reference and the Monte Carlo its check.
   const double budget = quick ? 5.0 : (feller ? 20.0 : 150.0);
-  const MonteCarloResult mc = monteCarloBarrier(c, accuracy / 15.0, budget);
+  // Sharp enough to tell an estimate well below the accuracy from the true error, where the budget allows.
+  const MonteCarloResult mc = monteCarloBarrier(c, accuracy / 50.0, budget);
   TrustReference r;
   r.id = c.id;
   r.value = mc.value;

@@ -50,6 +50,7 @@ bool exotic(const TrustRow& r) { return r.c.product != "Vanilla"; }
 
 struct Tally {
   int rows = 0, priced = 0, judged = 0, covered = 0, outside = 0, refused = 0, unjudged = 0, missing = 0;
+  int unresolved = 0;  // estimate short of an error no larger than the reference's uncertainty
   double slowestExotic = 0, slowest = 0, total = 0;
   std::string slowestExoticId;
 
@@ -76,6 +77,7 @@ struct Tally {
     }
     ++judged;
     covered += r.estimate >= std::fabs(r.error()) ? 1 : 0;
+    unresolved += r.estimate < std::fabs(r.error()) && std::fabs(r.error()) <= r.reference.uncertainty ? 1 : 0;
     outside += std::fabs(r.error()) > r.accuracy() ? 1 : 0;
   }
 };
@@ -83,6 +85,7 @@ struct Tally {
 std::string summaryLine(const std::string& name, const Tally& t) {
   std::string s = "| " + name + " | " + std::to_string(t.rows) + " | " + std::to_string(t.judged) + " | ";
   s += t.judged > 0 ? g(100.0 * t.covered / t.judged, 3) + " % (" + std::to_string(t.covered) + ")" : "–";
+  s += " | " + std::to_string(t.unresolved);
   s += " | " + std::to_string(t.outside) + " | " + std::to_string(t.refused) + " (" +
        g(100.0 * t.refused / std::max(1, t.rows), 3) + " per 100) | " + std::to_string(t.unjudged) + " | " +
        std::to_string(t.missing) + " | ";
@@ -113,10 +116,13 @@ void writeTrustReport(const std::string& dir, const std::vector<TrustRow>& rows,
   md << "Goals: the estimate at least the true error on ≥ 95 % of the prices, none outside the accuracy asked, "
         "≤ 2 refusals per hundred, no American or barrier pricing above 2 s.\n\n";
   md << "Judged: priced rows whose reference's uncertainty is at most a third of the accuracy asked. Covered: "
-        "estimate ≥ |price − reference|. Outside: |price − reference| > accuracy asked.\n\n";
-  md << "| regime | rows | judged | estimate covers | outside accuracy | refused | not judged (reference too "
-        "uncertain) | no reference | slowest American/barrier | slowest | total time |\n";
-  md << "|---|---|---|---|---|---|---|---|---|---|---|\n";
+        "estimate ≥ |price − reference|. Outside: |price − reference| > accuracy asked. Short, within the reference's uncertainty: "
+        "an estimate below |price − reference| where that error is itself no larger than the reference's "
+        "uncertainty, so the reference cannot tell whether the estimate holds (counted as not covered).\n\n";
+  md << "| regime | rows | judged | estimate covers | short, within the reference's uncertainty | outside accuracy | "
+        "refused | not judged (reference too uncertain) | no reference | slowest American/barrier | slowest | total "
+        "time |\n";
+  md << "|---|---|---|---|---|---|---|---|---|---|---|---|\n";
   for (const std::string& name : order) {
     md << summaryLine(name, byRegime[name]);
   }
@@ -149,7 +155,10 @@ void writeTrustReport(const std::string& dir, const std::vector<TrustRow>& rows,
       const double e = r.error();
       md << g(e, 2) << " | " << g(r.estimate, 2) << " | " << (e != 0 ? g(r.estimate / std::fabs(e), 3) : "∞")
          << " | " << (std::fabs(e) <= r.accuracy() ? "yes" : "**no**")
-         << (r.counted() && r.estimate < std::fabs(e) ? " (estimate short)" : "");
+         << (r.counted() && r.estimate < std::fabs(e)
+                 ? (std::fabs(e) <= r.reference.uncertainty ? " (estimate short, within the reference's uncertainty)"
+                                                            : " (estimate short)")
+                 : "");
     } else {
       md << " | " << g(r.estimate, 2) << " | | ";
     }
