@@ -139,6 +139,20 @@ def text_holds(part, newline=True):
     return check
 
 
+def user_text(part):
+    """A text of the newer functions: the message alone, no place in the sources, no closing newline."""
+    holds = text_holds(part, newline=False)
+
+    def check(run):
+        faults = holds(run)
+        for r in results_of(run.lines):
+            text = r.get("value")
+            if isinstance(text, str) and (" @ " in text or ".cpp" in text or " : Line " in text):
+                faults.append(f"text {text!r} names a place in the sources")
+        return faults
+    return check
+
+
 def long_text(run):
     name = "x" * 250
     expected = ('Err: unknown product "' + name)[:255]
@@ -254,21 +268,21 @@ CASES = [
     ("price and greeks by the scheme at the default accuracy", [], [price_call("Vanilla", method="pde")],
      price_column(1e-3)),
     ("the formula refused for a no-touch", [], [price_call("DNT", rest="1,100,80,120,0", method="analytic")],
-     text_holds('Err: method: "analytic" prices only a European "Vanilla"; a "DNT" has no formula here')),
+     user_text('Err: method: "analytic" prices only a European "Vanilla"; a "DNT" has no formula here')),
     ("implied volatilities of a call and a put", [],
      [vol_call("10.394218565150158,100,0.05,0,1,1,100"), vol_call("6.1,100,0.03,0.01,0.5,0,105")],
      volatilities_give_back([(10.394218565150158, 100, 0.05, 0, 1, True, 100), (6.1, 100, 0.03, 0.01, 0.5, False, 105)])),
     ("implied volatility of a price above its bound", [], [vol_call("100,100,0.05,0,1,1,90")],
-     text_holds("Err: price 100 is at or above the call's upper bound 100 (S e^(-qT)): no volatility gives it")),
+     user_text("Err: price 100 is at or above the call's upper bound 100 (S e^(-qT)): no volatility gives it")),
     ("implied volatility with a blank spot", [], [vol_call("5,,0.05,0,1,1,100")],
-     text_holds("Err: spot is omitted @ CellReading.cpp : Line ")),
+     user_text("Err: spot is omitted")),
     ("the DAX calibration, without a start and from QuantLib's test start", ["--name", DAX_NAME],
      [calibrate_call("4468.17,quotes"), calibrate_call("4468.17,quotes,{1;0.1;0.5;-0.5;0.1}")], dax_optimum(2)),
     ("calibration to too few quotes", [], [calibrate_call("100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24}")],
-     text_holds("Err: quotes: 4 quotes, at least 5 needed to fit the model's five numbers @ CalibrationQuotes.cpp")),
+     user_text("Err: quotes: 4 quotes, at least 5 needed to fit the model's five numbers")),
     ("calibration to a quote with no Black price", [],
      [calibrate_call("100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,300,0.01}")],
-     text_holds("Err: quotes: row 5: the vol 0.01 at strike 300 and maturity 1 has no Black price to fit")),
+     user_text("Err: quotes: row 5: the vol 0.01 at strike 300 and maturity 1 has no Black price to fit")),
     ("price and greeks on a fixed grid", [], [price_call("Vanilla", accuracy="{20;60;40}")], price_column(0.05)),
     ("price and greeks of a barrier, a no-touch and a put", [],
      [price_call("Barrier", rest="1,100,80,120,0"), price_call("DNT", rest="1,100,80,120,0"),
@@ -277,12 +291,12 @@ CASES = [
      [price_call("American", rest="0,100,0,0,0"), price_call("Barrier", rest="1,100,0,120,0"),
       price_call("Touch", rest="1,100,,120"), price_call("KnockIn", rest="0,100,80,,1")], None),
     ("price and greeks of an unknown product", [], [price_call("Digital")],
-     text_holds('Err: unknown product "Digital": use "Vanilla", "American", "Barrier", "KnockIn", "DNT" or "Touch"')),
+     user_text('Err: unknown product "Digital": use "Vanilla", "American", "Barrier", "KnockIn", "DNT" or "Touch"')),
     ("price and greeks with a blank model cell", [],
      [price_call("Vanilla", model="{100;0.05;;1;2;0.04;0.3;-0.7;0.04}")],
-     text_holds("Err: model: dividend yield (row 3) is blank @ CellReading.cpp : Line ")),
+     user_text("Err: model: dividend yield (row 3) is blank")),
     ("price and greeks with a text for the strike", [], [price_call("Vanilla", rest='1,"abc",0,0,0')],
-     text_holds('Err: strike is a text that is not a number ("abc") @ CellReading.cpp : Line ')),
+     user_text('Err: strike is a text that is not a number ("abc")')),
     ("price and greeks with a logical accuracy", [], [price_call("Vanilla", accuracy="TRUE")],
      text_holds("", newline=None)),
 ]
