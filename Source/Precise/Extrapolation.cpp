@@ -197,6 +197,19 @@ LadderEstimate estimateAtSchemeOrder(const std::vector<Rung>& rungs) {
     e.error = plain;
     return e;
   }
+  const double d1 = before.values.price - first.values.price;
+  const double d2 = last.values.price - before.values.price;
+  if (d1 * d2 < 0.0) {
+    // Differences of alternating sign: the uneven part leads and the order-2
+    // extrapolation would only magnify it. The midpoint of the last two rungs,
+    // twice the last swing as the estimate: the swing alone brackets an
+    // uneven part about a fixed limit, not the second-order trend beneath it
+    // (the DAX fit's 343-day put K 1.1 S: midpoint 639.9126 at x24, the x32
+    // rung 639.9019 and still falling, 0.014 to 0.017 below it).
+    e.values = midpoint(before.values, last.values);
+    e.error = 2.0 * lastChange;
+    return e;
+  }
   const NodeGreeks now = extrapolated(before, last, schemeOrder);
   const NodeGreeks earlier = extrapolated(first, before, schemeOrder);
   e.values = now;

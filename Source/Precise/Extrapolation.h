@@ -54,7 +54,9 @@ LadderEstimate estimateFromSettledRungs(const std::vector<Rung>& rungs);
 // the observed orders are noise): order 2 always, from four rungs on where
 // the last difference is no larger than the one before; the estimate is the
 // extrapolation's change from that of the rungs before plus half its
-// correction. Otherwise as estimateFromRungs without an order.
+// correction. Where the last two differences alternate in sign, the midpoint
+// of the last two rungs with twice the last difference as the estimate.
+// Otherwise as estimateFromRungs without an order.
 LadderEstimate estimateAtSchemeOrder(const std::vector<Rung>& rungs);
 
 }  // namespace Tarvik

@@ -145,6 +145,22 @@ TEST(PreciseExtrapolation, WanderingRungsAtTheSchemeOrder) {
   EXPECT_GE(growing.error, 2.0 * std::fabs(rungs[4].values.price - rungs[3].values.price));
 }
 
+// Rungs swinging about their limit, the swing shrinking: the midpoint of the
+// last two, twice the last swing as the estimate, which covers the limit.
+TEST(PreciseExtrapolation, AlternatingRungsTakeTheMidpoint) {
+  std::vector<Rung> rungs = rungsOf({6, 8, 12, 16, 24}, 10.0, 0.0, 2.0);
+  const double swing[] = {0.02, -0.012, 0.008, -0.005, 0.003};
+  for (std::size_t i = 0; i < rungs.size(); ++i) {
+    rungs[i].values.price += swing[i];
+  }
+  const LadderEstimate e = estimateAtSchemeOrder(rungs);
+  ASSERT_TRUE(e.trusted);
+  EXPECT_FALSE(e.extrapolated);
+  EXPECT_DOUBLE_EQ(e.values.price, 0.5 * (rungs[3].values.price + rungs[4].values.price));
+  EXPECT_DOUBLE_EQ(e.error, 2.0 * std::fabs(rungs[4].values.price - rungs[3].values.price));
+  EXPECT_GE(e.error, std::fabs(e.values.price - 10.0));
+}
+
 TEST(PreciseExtrapolation, WanderingRungsFallBackToTheFinestPrice) {
   // Order 0.7: below the band of a settled convergence.
   std::vector<Rung> rungs = rungsOf({2, 3, 4, 6}, 10.0, 0.5, 0.7);
