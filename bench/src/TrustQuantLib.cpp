@@ -287,7 +287,7 @@ TrustReference fdAmericanReference(const TrustCase& c, bool quick) {
   const std::vector<Size> steps = {unit, 2 * unit, 4 * unit};
   std::vector<double> timeFine, timeCoarse, plainFine;
   double finestPremium = 0;
-  for (double k : spaces) {
+  auto addSpace = [&](double k) {
     const auto x = static_cast<Size>(std::lround(141.4213562373095 * k));
     const auto v = static_cast<Size>(std::lround(70.71067811865476 * k));
     std::vector<double> premium, plain;
@@ -303,8 +303,22 @@ TrustReference fdAmericanReference(const TrustCase& c, bool quick) {
     timeFine.push_back(2 * premium[2] - premium[1]);
     timeCoarse.push_back(2 * premium[1] - premium[0]);
     plainFine.push_back(2 * plain[2] - plain[1]);
+  };
+  for (double k : spaces) {
+    addSpace(k);
   }
   const TrustReference eu = formulaPrice(c, c.strike, typeOf(c));
+  auto uncertaintyNow = [&] {
+    return extrapolate(timeFine, std::sqrt(2.0)).uncertainty +
+           std::fabs(extrapolate(timeFine, std::sqrt(2.0)).value - extrapolate(timeCoarse, std::sqrt(2.0)).value) +
+           eu.uncertainty;
+  };
+  // A sixth, finer space grid where five leave the reference too uncertain to judge the row.
+  double kTop = spaces.back();
+  if (!quick && uncertaintyNow() > askedAccuracy(c) / 3.0) {
+    kTop *= std::sqrt(2.0);
+    addSpace(kTop);
+  }
   const Extrapolated e = extrapolate(timeFine, std::sqrt(2.0));
   const Extrapolated e2 = extrapolate(timeCoarse, std::sqrt(2.0));
   const Extrapolated a = extrapolate(plainFine, std::sqrt(2.0));
@@ -313,7 +327,6 @@ TrustReference fdAmericanReference(const TrustCase& c, bool quick) {
   r.value = eu.value + e.value;
   const double timeChange = std::fabs(e.value - e2.value);
   r.uncertainty = e.uncertainty + timeChange + eu.uncertainty;
-  const double kTop = spaces.back();
   r.method = "QuantLib FdHestonVanillaEngine premium (American − European on the same grid; (x,v) = (141,71) to (" +
              std::to_string(std::lround(141.4213562373095 * kTop)) + "," +
              std::to_string(std::lround(70.71067811865476 * kTop)) + ") each at " + std::to_string(steps[0]) + "/" +
@@ -346,7 +359,7 @@ TrustReference fdBarrierReference(const TrustCase& c, bool quick) {
       quick ? std::vector<double>{1, 1.4142135623730951, 2}
             : std::vector<double>{1, 1.4142135623730951, 2, 2.8284271247461903, 4, 5.656854249492381};
   std::vector<double> p;
-  for (double k : scales) {
+  auto addGrid = [&](double k) {
     const auto x = static_cast<Size>(std::lround(100 * k));
     const auto v = static_cast<Size>(std::lround(50 * k));
     const auto t = static_cast<Size>(std::lround(50 * k));
@@ -360,25 +373,38 @@ TrustReference fdBarrierReference(const TrustCase& c, bool quick) {
       option.setPricingEngine(ext::make_shared<FdHestonDoubleBarrierEngine>(model, t, x, v, 0));
       p.push_back(option.NPV());
     }
+  };
+  for (double k : scales) {
+    addGrid(k);
   }
   // First order at a barrier: extrapolate the differences of h-steps by
   // orders 1 then 2 (a fit of p0 + a h + b h² to the last three rungs).
-  const std::size_t n = p.size();
   auto fit = [&](std::size_t i) {
     const double q = std::sqrt(2.0);
     const double r1 = p[i] + (p[i] - p[i - 1]) / (q - 1.0);
     const double r0 = p[i - 1] + (p[i - 1] - p[i - 2]) / (q - 1.0);
     return r1 + (r1 - r0) / (q * q - 1.0);
   };
+  auto spread = [&] {
+    const std::size_t n = p.size();
+    return n >= 4 ? std::fabs(fit(n - 1) - fit(n - 2)) : std::fabs(fit(n - 1) - p[n - 1]);
+  };
+  // Up to two finer grids where six leave the reference too uncertain for the accuracy asked.
+  double kTop = scales.back();
+  for (int extra = 0; !quick && extra < 2 && spread() > askedAccuracy(c) / 3.0; ++extra) {
+    kTop *= std::sqrt(2.0);
+    addGrid(kTop);
+  }
+  const std::size_t n = p.size();
   double value = fit(n - 1);
-  double uncertainty = n >= 4 ? std::fabs(value - fit(n - 2)) : std::fabs(value - p[n - 1]);
+  double uncertainty = spread();
   TrustReference r;
   r.id = c.id;
   const double discount = std::exp(-c.model.rate * c.model.maturity);
   std::string how = "QuantLib " + std::string(single ? "FdHestonBarrierEngine" : "FdHestonDoubleBarrierEngine") +
-                    " (x,v,t) = (100,50,50) to (" + std::to_string(std::lround(100 * scales.back())) + "," +
-                    std::to_string(std::lround(50 * scales.back())) + "," +
-                    std::to_string(std::lround(50 * scales.back())) + ") fitted in h and h² (finest " +
+                    " (x,v,t) = (100,50,50) to (" + std::to_string(std::lround(100 * kTop)) + "," +
+                    std::to_string(std::lround(50 * kTop)) + "," + std::to_string(std::lround(50 * kTop)) +
+                    ") fitted in h and h² (finest " +
                     fixed("%.6f", p.back()) + ")";
   if (c.product == "Touch") {
     value = discount - value;
