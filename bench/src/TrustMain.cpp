@@ -47,7 +47,7 @@ struct Options {
 [[noreturn]] void usage() {
   std::fprintf(stderr,
                "usage: brantel_bench_trust [--out DIR] [--references FILE] [--filter TEXT] [--cap SECONDS] [--quick]\n"
-               "       brantel_bench_trust --generate [--sources formula,tree,bsBarrier,fdAmerican,monteCarlo] "
+               "       brantel_bench_trust --generate [--sources formula,tree,bsBarrier,fdAmerican,fdBarrier,monteCarlo] "
                "[--filter TEXT] [--shard K/N] [--quick] [--missing] [--references FILE]\n"
                "       brantel_bench_trust --merge FILE... [--references FILE]\n");
   std::exit(2);
@@ -117,12 +117,15 @@ const char* sourceKey(TrustSource s) {
   return "";
 }
 
+bool listed(const std::string& list, const char* key) {
+  return ("," + list + ",").find(std::string(",") + key + ",") != std::string::npos;
+}
+
 bool chosen(const TrustCase& c, const Options& o) {
   if (!o.filter.empty() && c.id.find(o.filter) == std::string::npos && c.regime.find(o.filter) == std::string::npos) {
     return false;
   }
-  if (!o.sources.empty() && ("," + o.sources + ",").find(std::string(",") + sourceKey(c.source) + ",") ==
-                                std::string::npos) {
+  if (!o.sources.empty() && !listed(o.sources, sourceKey(c.source))) {
     return false;
   }
   return true;
@@ -152,7 +155,29 @@ void sortLikeCases(std::vector<TrustReference>& rows) {
   });
 }
 
-TrustReference referenceOf(const TrustCase& c, bool quick) {
+// The FD ladder of a Feller-holding barrier row is kept under "<id>@fd", so
+// that the single-threaded QuantLib processes compute it and the Monte Carlo,
+// on its threads, only reads it.
+std::string fdKey(const std::string& id) { return id + "@fd"; }
+
+// The FD part of a barrier row when --sources names fdBarrier.
+bool fdPartChosen(const TrustCase& c, const Options& o) {
+  if (!listed(o.sources, "fdBarrier") || c.source != TrustSource::monteCarlo || !fellerHolds(c.model)) {
+    return false;
+  }
+  if (c.id.size() > 2 && c.id.compare(c.id.size() - 2, 2, "-a") == 0) {
+    return false;  // its base row's serves it
+  }
+  return o.filter.empty() || c.id.find(o.filter) != std::string::npos ||
+         c.regime.find(o.filter) != std::string::npos;
+}
+
+const TrustReference* findRow(const std::vector<TrustReference>& rows, const std::string& id) {
+  const auto it = std::find_if(rows.begin(), rows.end(), [&](const TrustReference& r) { return r.id == id; });
+  return it == rows.end() ? nullptr : &*it;
+}
+
+TrustReference referenceOf(const TrustCase& c, bool quick, const std::vector<TrustReference>& rows) {
   switch (c.source) {
     case TrustSource::formula:
       return formulaReference(c);
@@ -163,7 +188,7 @@ TrustReference referenceOf(const TrustCase& c, bool quick) {
     case TrustSource::fdAmerican:
       return fdAmericanReference(c, quick);
     case TrustSource::monteCarlo:
-      return barrierReference(c, quick);
+      return barrierReference(c, quick, findRow(rows, fdKey(c.id)));
   }
   return {};
 }
@@ -172,10 +197,12 @@ int generate(const Options& o) {
   std::vector<TrustReference> rows = readReferences(o.references);
   int k = 0;
   for (const TrustCase& c : trustCases()) {
-    if (!chosen(c, o)) {
+    const bool fdPart = fdPartChosen(c, o);
+    if (!fdPart && !chosen(c, o)) {
       continue;
     }
-    if (o.missingOnly && std::any_of(rows.begin(), rows.end(), [&](const TrustReference& r) { return r.id == c.id; })) {
+    const std::string id = fdPart ? fdKey(c.id) : c.id;
+    if (o.missingOnly && findRow(rows, id) != nullptr) {
       continue;
     }
     if (k++ % o.shards != o.shard) {
@@ -186,8 +213,8 @@ int generate(const Options& o) {
     const std::string base = c.id.size() > 2 && c.id.compare(c.id.size() - 2, 2, "-a") == 0
                                  ? c.id.substr(0, c.id.size() - 2)
                                  : std::string();
-    const auto known = std::find_if(rows.begin(), rows.end(), [&](const TrustReference& r) { return r.id == base; });
-    if (!base.empty() && known != rows.end()) {
+    const TrustReference* known = base.empty() ? nullptr : findRow(rows, base);
+    if (!fdPart && known != nullptr) {
       TrustReference r = *known;
       r.id = c.id;
       r.method = "as " + base + ": " + r.method;
@@ -197,12 +224,13 @@ int generate(const Options& o) {
       continue;
     }
     try {
-      const TrustReference r = referenceOf(c, o.quick);
-      std::printf("%-28s %.10g ± %.2g  (%.1f s) %s\n", c.id.c_str(), r.value, r.uncertainty, r.seconds,
+      TrustReference r = fdPart ? fdBarrierReference(c, o.quick) : referenceOf(c, o.quick, rows);
+      r.id = id;
+      std::printf("%-28s %.10g ± %.2g  (%.1f s) %s\n", id.c_str(), r.value, r.uncertainty, r.seconds,
                   r.method.c_str());
       upsert(rows, r);
     } catch (const std::exception& e) {
-      std::printf("%-28s no reference: %s\n", c.id.c_str(), e.what());
+      std::printf("%-28s no reference: %s\n", id.c_str(), e.what());
     }
     std::fflush(stdout);
     sortLikeCases(rows);
@@ -221,8 +249,9 @@ int merge(const Options& o) {
   // Rows the table no longer has go.
   std::vector<TrustReference> kept;
   for (const TrustReference& r : rows) {
+    const std::string id = r.id.substr(0, r.id.find('@'));
     for (const TrustCase& c : trustCases()) {
-      if (c.id == r.id) {
+      if (c.id == id) {
         kept.push_back(r);
         break;
       }

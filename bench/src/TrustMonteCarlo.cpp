@@ -357,6 +357,11 @@ MonteCarloResult monteCarloBarrier(const TrustCase& c, double targetError, doubl
     }
     chunks += next;
     const Estimate e = combination(total, {0, -1, 2});
+    // More paths cannot help once the step's bias, seen as the change from the coarser pair, dominates.
+    const double stepChange = std::fabs(e.value - combination(total, {-1, 2, 0}).value);
+    if (2.5 * e.standardError < 0.5 * stepChange) {
+      break;
+    }
     const double spent = elapsed();
     const double perChunk = spent / static_cast<double>(chunks);
     const double wanted = static_cast<double>(chunks) * (e.standardError * e.standardError) /
@@ -380,13 +385,14 @@ MonteCarloResult monteCarloBarrier(const TrustCase& c, double targetError, doubl
   return r;
 }
 
-TrustReference barrierReference(const TrustCase& c, bool quick) {
+bool fellerHolds(const HestonSet& m) { return 2 * m.kappa * m.theta >= m.sigma * m.sigma; }
+
+TrustReference barrierReference(const TrustCase& c, bool quick, const TrustReference* precomputedFd) {
   const auto start = std::chrono::steady_clock::now();
-  const HestonSet& m = c.model;
-  const bool feller = 2 * m.kappa * m.theta >= m.sigma * m.sigma;
+  const bool feller = fellerHolds(c.model);
   const double accuracy = askedAccuracy(c);
   // Where Feller holds the FD ladder is the sharper reference and the Monte Carlo its check.
-  const double budget = quick ? 5.0 : (feller ? 20.0 : 150.0);
+  const double budget = quick ? 5.0 : (feller ? 10.0 : 120.0);
   // Sharp enough to tell an estimate well below the accuracy from the true error, where the budget allows.
   const MonteCarloResult mc = monteCarloBarrier(c, accuracy / 50.0, budget);
   TrustReference r;
@@ -402,7 +408,7 @@ TrustReference barrierReference(const TrustCase& c, bool quick) {
              ", " + fixed("%.0f", mc.seconds) + " s)";
   if (feller) {
     try {
-      const TrustReference fd = fdBarrierReference(c, quick);
+      const TrustReference fd = precomputedFd != nullptr ? *precomputedFd : fdBarrierReference(c, quick);
       const double difference = fd.value - mc.value;
       const bool fdFirst = fd.uncertainty < r.uncertainty;
       const double other = fdFirst ? r.uncertainty : fd.uncertainty;

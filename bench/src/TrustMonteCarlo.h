@@ -28,12 +28,16 @@ struct MonteCarloResult {
 };
 
 // Paths are added until the extrapolation's standard error is below
-// targetError or the time budget is spent.
+// targetError, the time budget is spent, or the step's bias (the change from
+// the coarser pair) outweighs the statistical error.
 MonteCarloResult monteCarloBarrier(const TrustCase& c, double targetError, double budgetSeconds);
 
+// 2κθ ≥ σ²: where QuantLib's FD barrier engines are a reference too.
+bool fellerHolds(const HestonSet& m);
+
 // A barrier row's reference: the Monte Carlo, and where Feller holds
-// QuantLib's FD ladder too; the one with the smaller uncertainty, widened when
-// the other disagrees with it.
-TrustReference barrierReference(const TrustCase& c, bool quick);
+// QuantLib's FD ladder too (fd, when computed beforehand, else computed here);
+// the one with the smaller uncertainty, widened when the other disagrees with it.
+TrustReference barrierReference(const TrustCase& c, bool quick, const TrustReference* fd = nullptr);
 
 }  // namespace bench
