@@ -47,13 +47,14 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
     exercise.emplace(product, system);
   }
   Eigen::VectorXd terminal = terminalValues(product, system, options);
-  // The European's edges hold its own far-field values, not the exercise value.
-  const EuropeanVanilla europeanProduct(product.maturity, product.strike, product.isPut);
   const bool companion = american && withEuropean;
+  // The European's edges hold its own far-field values, not the exercise value.
+  std::optional<EuropeanVanilla> europeanProduct;
   std::optional<EdgeConditions> europeanEdges;
   CompanionMarch european;
   if (companion) {
-    europeanEdges.emplace(europeanProduct, params, system, options);
+    europeanProduct.emplace(product.maturity, product.strike, product.isPut);
+    europeanEdges.emplace(*europeanProduct, params, system, options);
     european.edges = &*europeanEdges;
     european.state.today = terminal;
   }

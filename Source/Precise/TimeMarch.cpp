@@ -26,7 +26,7 @@ void imposeFixedValues(Eigen::VectorXd& rhs, const std::vector<int>& nodes, cons
   }
 }
 
-// One step of a march kept in `state`: its level before goes back one place.
+// One solve of a march kept in `state`: its levels before go back one place.
 void advance(const DirectSolve& solve, const Eigen::VectorXd& rhs, MarchResult& state) {
   state.twoStepsBefore = std::move(state.oneStepBefore);
   state.oneStepBefore = state.today;
@@ -56,7 +56,8 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
   std::vector<double> loadOld;
   std::vector<double> loadNew;
   MarchResult result;
-  Eigen::VectorXd u = std::move(terminal);
+  result.today = std::move(terminal);
+  Eigen::VectorXd& u = result.today;
   Eigen::VectorXd rhs(u.size());
   const std::int32_t halfSteps = std::min(options.eulerHalfSteps, 2 * steps);
   double tau = 0.0;
@@ -78,9 +79,7 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
       exercise->addMultiplier(0.5, rhs);
     }
     imposeFixedValues(rhs, edges.fixedNodes(), fixed);
-    result.twoStepsBefore = std::move(result.oneStepBefore);
-    result.oneStepBefore = u;
-    solve->solve(rhs, u);
+    advance(*solve, rhs, result);
     if (exercise != nullptr) {
       exercise->project(0.5 * dt, u);
     }
@@ -118,14 +117,11 @@ MarchResult marchToToday(const SpatialSystem& system, const EdgeConditions& edge
       exercise->addMultiplier(1.0, rhs);
     }
     imposeFixedValues(rhs, edges.fixedNodes(), fixed);
-    result.twoStepsBefore = std::move(result.oneStepBefore);
-    result.oneStepBefore = u;
-    solve->solve(rhs, u);
+    advance(*solve, rhs, result);
     if (exercise != nullptr) {
       exercise->project(dt, u);
     }
   }
-  result.today = std::move(u);
   result.lastStep = dt;
   if (companion != nullptr) {
     companion->state.lastStep = dt;
