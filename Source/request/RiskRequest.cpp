@@ -1,0 +1,176 @@
+#include "request/RiskRequest.h"
+
+#include <cmath>
+
+#include "VecMat/ErrorText.h"
+#include "products/BarrierSides.h"
+#include "products/EuropeanVanilla.h"
+#include "products/HestonParams.h"
+#include "request/FrozenGridBumps.h"
+#include "request/HestonModelGreeks.h"
+#include "request/ModelExtensions.h"
+#include "request/PricedProducts.h"
+#include "request/ProductChoice.h"
+#include "request/RequestValidation.h"
+#include "request/ScheduleReading.h"
+
+namespace Tarvik {
+
+const std::array<const char*, riskRows> riskRowNames = {
+    "price", "delta", "gamma", "vega", "theta", "rho", "phi", "vanna",
+    "volga", "d_kappa", "d_theta", "d_sigma", "d_rho", "d_v0", "error"};
+
+std::array<double, riskRows> riskValues(const RiskResult& r) {
+  return {r.price, r.delta, r.gamma, r.vega, r.theta, r.rho, r.phi, r.vanna,
+          r.volga, r.byKappa, r.byTheta, r.bySigma, r.byRho, r.byV0, r.error};
+}
+
+namespace {
+
+RiskResult withPriceGreeks(const PriceAndGreeks& p) {
+  RiskResult r;
+  r.price = p.price;
+  r.delta = p.delta;
+  r.gamma = p.gamma;
+  r.vega = p.vega;
+  r.theta = p.theta;
+  r.error = p.error;
+  r.formula = p.formula;
+  return r;
+}
+
+void requireFinite(const RiskResult& r) {
+  const std::array<double, riskRows> values = riskValues(r);
+  for (std::size_t i = 0; i < riskRows; ++i) {
+    if (!std::isfinite(values[i])) {
+      raiseError(std::string("the sensitivity ") + riskRowNames[i] + " (row " + std::to_string(i + 1) +
+                 ") is not a finite number: the model and contract lie beyond double precision");
+    }
+  }
+}
+
+// The European by the formula: the model's numbers from the characteristic
+// function, the market's by the identities of a payoff in S and K alone.
+void formulaSensitivities(RiskResult& r, const HestonParams& params, double maturity, double strike) {
+  const HestonModelGreeks g = hestonModelGreeks(params, maturity, strike);
+  const double y = std::sqrt(params.v0);
+  r.rho = maturity * (params.spot * r.delta - r.price);
+  r.phi = -maturity * params.spot * r.delta;
+  r.byKappa = g.byModel[0];
+  r.byTheta = g.byModel[1];
+  r.bySigma = g.byModel[2];
+  r.byRho = g.byModel[3];
+  r.byV0 = g.byModel[4];
+  r.vanna = 2.0 * y * g.spotByV0;
+  r.volga = 2.0 * g.byModel[4] + 4.0 * params.v0 * g.v0ByV0;
+}
+
+// An American call on a stock that pays nothing is its European (PrecisePricer.h).
+bool americanCallIsEuropean(const Product& product, const HestonParams& params) {
+  return kindOf(product) == ProductKind::american && product.isPut == 0 && !params.market &&
+         params.dividend <= 0.0 && params.rate >= 0.0;
+}
+
+}  // namespace
+
+RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested) {
+  const ProductKind kind = readPricedProductName(arguments.productName().c_str());
+  if (kind == ProductKind::knockIn || kind == ProductKind::touch) {
+    raiseError(std::string("X_BrantelRisk has no sensitivities of a \"") + pricedProductName(kind) +
+               "\" yet: take its legs' sensitivities and combine them (a knock-in is the \"Vanilla\" less the \"Barrier\" without rebate "
+               "plus the rebate times the \"DNT\"; a touch is e^(-rT) less the \"DNT\")");
+  }
+  const PriceAndGreeks base = priceWithGreeksRequest(arguments, stopRequested);
+  // Read again, as the pricing did (its checks have passed).
+  const ModelInput input = readModel(arguments.model());
+  const ProductTerms terms = readPricedTerms(kind, arguments);
+  const ScheduleInput schedule = readSchedule(arguments.curves(), arguments.cashDividends(), arguments.dates(), kind,
+                                              input.params, input.maturity);
+  const HestonParams params = withModelExtensions(schedule.params, arguments.jumps(), arguments.pieces());
+  AnyProduct any = makeProduct(terms, input.maturity);
+  productOf(any).dates = schedule.dates;
+  const Product& product = productOf(any);
+
+  RiskResult r = withPriceGreeks(base);
+  if (barrierTouched(product, params.spot)) {
+    return r;
+  }
+  if (base.formula) {
+    formulaSensitivities(r, params, input.maturity, terms.strike);
+  } else {
+    const MatrixPtr accuracy = arguments.accuracy();
+    const bool fixedGrid = accuracy && accuracy->size1 == 3 && accuracy->size2 == 1;
+    GridSize asked;
+    if (fixedGrid) {
+      asked = GridSize{static_cast<std::int32_t>((*accuracy)(0, 0)), static_cast<std::int32_t>((*accuracy)(1, 0)),
+                       static_cast<std::int32_t>((*accuracy)(2, 0))};
+    }
+    const EuropeanVanilla european(input.maturity, terms.strike, product.isPut);
+    const Product& marched = americanCallIsEuropean(product, params) ? static_cast<const Product&>(european) : product;
+    const SchemeBumps b = frozenGridBumps(marched, params, base, fixedGrid, asked, stopRequested);
+    r.rho = b.rho;
+    r.phi = b.phi;
+    r.vanna = b.vanna;
+    r.volga = b.volga;
+    r.byKappa = b.byKappa;
+    r.byTheta = b.byTheta;
+    r.bySigma = b.bySigma;
+    r.byRho = b.byRho;
+    r.byV0 = params.v0 > 0.0 ? base.vega / (2.0 * std::sqrt(params.v0)) : 0.0;
+  }
+  requireFinite(r);
+  return r;
+}
+
+namespace {
+
+class RiskValues final : public PriceArguments {
+ public:
+  RiskValues(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy, const TermValues& terms,
+             const std::string& method, const ScheduleTables& schedule, const ModelTables& modelTables)
+      : name_(productName),
+        model_(model),
+        accuracy_(accuracy),
+        terms_(terms),
+        method_(method),
+        schedule_(schedule),
+        modelTables_(modelTables) {}
+
+  std::string productName() const override { return name_ != nullptr ? name_ : ""; }
+  MatrixPtr model() const override { return model_; }
+  MatrixPtr accuracy() const override { return accuracy_; }
+  std::int32_t callPut() const override { return terms_.callPut(); }
+  double strike() const override { return terms_.strike(); }
+  double lowerBarrier() const override { return terms_.lowerBarrier(); }
+  double upperBarrier() const override { return terms_.upperBarrier(); }
+  double rebate() const override { return terms_.rebate(); }
+  std::string method() const override { return method_; }
+  MatrixPtr curves() const override { return schedule_.curves; }
+  MatrixPtr cashDividends() const override { return schedule_.dividends; }
+  MatrixPtr dates() const override { return schedule_.dates; }
+  MatrixPtr jumps() const override { return modelTables_.jumps; }
+  MatrixPtr pieces() const override { return modelTables_.pieces; }
+
+ private:
+  const char* name_;
+  MatrixPtr model_;
+  MatrixPtr accuracy_;
+  TermValues terms_;
+  std::string method_;
+  ScheduleTables schedule_;
+  ModelTables modelTables_;
+};
+
+}  // namespace
+
+RiskResult riskRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
+                       std::int32_t callPut, double strike, double lowerBarrier, double upperBarrier, double rebate,
+                       const StopQuery& stopRequested, const std::string& method, const ScheduleTables& schedule,
+                       const ModelTables& modelTables) {
+  return riskRequest(RiskValues(productName, model, accuracy,
+                                TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate), method, schedule,
+                                modelTables),
+                     stopRequested);
+}
+
+}  // namespace Tarvik
