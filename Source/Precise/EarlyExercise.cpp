@@ -33,6 +33,10 @@ void EarlyExercise::project(double h, Eigen::VectorXd& u) {
   }
 }
 
+void EarlyExercise::preview(double h, Eigen::VectorXd& u) const {
+  u = (u - h * multiplier).cwiseMax(exercise);
+}
+
 void EarlyExercise::restart(Eigen::VectorXd& u) {
   u = u.cwiseMax(exercise);
   multiplier.setZero();

@@ -24,6 +24,9 @@ class EarlyExercise {
   void addMultiplier(double weight, Eigen::VectorXd& rhs) const;
   // The pointwise update after the solve of a step of length h.
   void project(double h, Eigen::VectorXd& u);
+  // The values that update would give, the multiplier left as it is (a pass
+  // of the jumps' integral looks ahead with them).
+  void preview(double h, Eigen::VectorXd& u) const;
   // After a date that moved the values (a cash dividend): the exercise value
   // wherever it is more, and the multiplier built anew from the next step.
   void restart(Eigen::VectorXd& u);

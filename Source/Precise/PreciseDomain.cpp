@@ -56,7 +56,10 @@ double watchedReach(const Product& product, double lifeSpread) {
 KeyedGridMap logSpotMap(const Product& product, const HestonParams& params, const GridUnit& unit,
                         const DomainShape& shape, double x0, double xK, bool withStrike, bool& strikeOnNode) {
   const double T = product.maturity;
-  const double sd = std::sqrt(typicalVariance(params, T) * T);
+  // Jumps add their variance λ(ν² + δ²) a year to the spot's.
+  const double jumpVariance =
+      params.jumpIntensity * (params.jumpMean * params.jumpMean + params.jumpVol * params.jumpVol);
+  const double sd = std::sqrt((typicalVariance(params, T) + jumpVariance) * T);
   // A side without a barrier reaches as far as a vanilla's.
   const BarrierSides sides = barrierLevels(product);
   const double forward = x0 + (params.rate - params.dividend) * T;

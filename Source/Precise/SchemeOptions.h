@@ -30,6 +30,9 @@ struct SchemeOptions {
   // The drift along log-spot in those rows differenced upwind; central
   // differences amplify the march next to a narrow cell (a spot near a barrier).
   bool upwindZeroVarianceDrift = true;
+  // Solves a step under jumps, each taking the jumps' integral at the new
+  // level from the one before (the first from the old level).
+  std::int32_t jumpPasses = 2;
 };
 
 }  // namespace Tarvik

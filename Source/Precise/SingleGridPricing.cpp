@@ -6,6 +6,7 @@
 #include "Precise/DateChanges.h"
 #include "Precise/EarlyExercise.h"
 #include "Precise/EdgeConditions.h"
+#include "Precise/JumpIntegral.h"
 #include "Precise/KeyedGrid.h"
 #include "Precise/MarchDates.h"
 #include "Precise/SystemAssembly.h"
@@ -75,7 +76,7 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
   // every stretch's); another stretch's rates are assembled when the march
   // reaches them, one at a time.
   const auto assembled = [&](std::size_t rates) {
-    return assembleSystem(plan.rates[rates], variance, logSpot, options.topCrossFlux, options.diagonal,
+    return assembleSystem(withJumpTerms(plan.rates[rates]), variance, logSpot, options.topCrossFlux, options.diagonal,
                           transportAtZero, options.upwindZeroVarianceDrift);
   };
   const SpatialSystem system = assembled(0);
@@ -134,9 +135,15 @@ GridPricing priceOnGrid(const Product& product, const HestonParams& params, cons
       }
     }
   };
+  // Beyond a barrier's side the values are the edge's (the rebate or 0).
+  std::optional<JumpIntegral> jumps;
+  if (params.jumpIntensity > 0.0) {
+    const BarrierSides held = barrierLevels(product);
+    jumps.emplace(system, params, held.lower, held.upper);
+  }
   const MarchResult march = marchToToday(systemFor, plan.stretches, edges, std::move(terminal), options,
                                          stopRequested, exercise ? &*exercise : nullptr,
-                                         companion ? &european : nullptr, atDate);
+                                         companion ? &european : nullptr, atDate, jumps ? &*jumps : nullptr);
   const std::size_t j0 = nodeIndexOf(variance, domain.v0);
   const std::size_t k0 = nodeIndexOf(logSpot, domain.logSpot0);
   GridPricing result;

@@ -50,6 +50,13 @@ struct StepOperator {
   std::unique_ptr<DirectSolve> solve;
 };
 
+// The jumps' load at the level before, to predict the next level's.
+struct JumpHistory {
+  Eigen::VectorXd load;
+  double tau = 0.0;
+  bool valid = false;
+};
+
 // Factorisations kept at once: dates of many step lengths refactorise rather
 // than hold a factorisation each.
 constexpr std::size_t keptOperators = 4;
@@ -86,7 +93,7 @@ const StepOperator& operatorFor(std::vector<std::unique_ptr<StepOperator>>& cach
 MarchResult marchToToday(const SystemFor& systemFor, const std::vector<MarchStretch>& stretches,
                          const EdgeConditions& edges, Eigen::VectorXd terminal, const SchemeOptions& options,
                          const StopQuery& stopRequested, EarlyExercise* exercise, CompanionMarch* companion,
-                         const DateChange& atDate) {
+                         const DateChange& atDate, const JumpIntegral* jumps) {
   if (options.eulerHalfSteps % 2 != 0) {
     raiseError("the implicit-Euler start takes whole steps");
   }
@@ -99,6 +106,12 @@ MarchResult marchToToday(const SystemFor& systemFor, const std::vector<MarchStre
   result.today = std::move(terminal);
   Eigen::VectorXd& u = result.today;
   Eigen::VectorXd rhs(u.size());
+  Eigen::VectorXd jumpBase;
+  Eigen::VectorXd trial;
+  Eigen::VectorXd oldJump;
+  Eigen::VectorXd predicted;
+  JumpHistory history;
+  JumpHistory companionHistory;
   double dt = 0.0;
   for (std::size_t s = 0; s < stretches.size(); ++s) {
     const MarchStretch& stretch = stretches[s];
@@ -109,29 +122,68 @@ MarchResult marchToToday(const SystemFor& systemFor, const std::vector<MarchStre
     // One step to tauNew, the companion's first: rhs = apply·values plus half
     // of each load given (the implicit-Euler half step's matrix is half the
     // full step's, so its load and multiplier weigh half), then the solve;
-    // with exercise, the multiplier as a load and the update after it.
+    // with exercise, the multiplier as a load and the update after it. Jumps'
+    // integral at the new level is taken from the last solve, a fixed number
+    // of times from the old level's values: each pass gains a factor of about
+    // λ·dt/2, and a fixed count keeps the scheme one map whose error the
+    // ladder extrapolates (a tolerance would make it depend on the values).
     const auto step = [&](const CsrMatrix& apply, const std::vector<double>* older, double exerciseWeight,
-                          double length, double tauNew) {
-      const auto load = [&](const Eigen::VectorXd& values) {
-        rhs.noalias() = apply * values;
+                          double length, double tau, double tauNew) {
+      const auto solveLevel = [&](MarchResult& state, JumpHistory& past, const std::vector<double>& fixedNow,
+                                  EarlyExercise* ex) {
+        rhs.noalias() = apply * state.today;
         if (older != nullptr) {
           edges.addLoad(*older, 0.5, rhs, op.sigma);
         }
         edges.addLoad(loadNew, 0.5, rhs, op.sigma);
+        if (ex != nullptr) {
+          ex->addMultiplier(exerciseWeight, rhs);
+        }
+        if (jumps == nullptr) {
+          imposeFixedValues(rhs, edges.fixedNodes(), fixedNow);
+          advance(*op.solve, rhs, state);
+          return;
+        }
+        // Crank-Nicolson weighs the old level's integral half, implicit Euler
+        // not at all; the first pass takes the new level's integral from the
+        // last two levels' (Adams-Bashforth), or the old level's alone after a
+        // date.
+        jumps->setLoad(state.today, oldJump);
+        jumpBase = rhs;
+        if (older != nullptr) {
+          jumpBase.noalias() += 0.5 * oldJump;
+        }
+        predicted = oldJump;
+        if (past.valid) {
+          predicted += ((tauNew - tau) / (tau - past.tau)) * (oldJump - past.load);
+        }
+        past.load = oldJump;
+        past.tau = tau;
+        past.valid = true;
+        for (int pass = 0; pass < options.jumpPasses; ++pass) {
+          rhs = jumpBase;
+          if (pass == 0) {
+            rhs.noalias() += 0.5 * predicted;
+          } else {
+            jumps->addLoad(trial, 0.5, rhs);
+          }
+          imposeFixedValues(rhs, edges.fixedNodes(), fixedNow);
+          if (pass + 1 == options.jumpPasses) {
+            advance(*op.solve, rhs, state);
+          } else {
+            op.solve->solve(rhs, trial);
+            if (ex != nullptr) {
+              ex->preview(length, trial);
+            }
+          }
+        }
       };
       edges.fixedValues(tauNew, fixed);
       if (companion != nullptr) {
-        load(companion->state.today);
         companion->edges->fixedValues(tauNew, companionFixed);
-        imposeFixedValues(rhs, edges.fixedNodes(), companionFixed);
-        advance(*op.solve, rhs, companion->state);
+        solveLevel(companion->state, companionHistory, companionFixed, nullptr);
       }
-      load(u);
-      if (exercise != nullptr) {
-        exercise->addMultiplier(exerciseWeight, rhs);
-      }
-      imposeFixedValues(rhs, edges.fixedNodes(), fixed);
-      advance(*op.solve, rhs, result);
+      solveLevel(result, history, fixed, exercise);
       if (exercise != nullptr) {
         exercise->project(length, u);
       }
@@ -141,7 +193,7 @@ MarchResult marchToToday(const SystemFor& systemFor, const std::vector<MarchStre
       checkStop(stopRequested);
       const double tauNew = tau + 0.5 * dt;
       edges.loadTerms(tauNew, loadNew);
-      step(op.massOverDt, nullptr, 0.5, 0.5 * dt, tauNew);
+      step(op.massOverDt, nullptr, 0.5, 0.5 * dt, tau, tauNew);
       tau = tauNew;
     }
     const std::int32_t done = halfSteps / 2;
@@ -156,8 +208,11 @@ MarchResult marchToToday(const SystemFor& systemFor, const std::vector<MarchStre
         std::swap(loadOld, loadNew);
       }
       edges.loadTerms(tauNew, loadNew);
-      step(op.rhsCrank, &loadOld, 1.0, dt, tauNew);
+      step(op.rhsCrank, &loadOld, 1.0, dt, tauOld, tauNew);
     }
+    // A date moves the values: the integrals before it predict nothing after.
+    history.valid = false;
+    companionHistory.valid = false;
     if (s + 1 < stretches.size() && atDate) {
       atDate(stretch, u, false);
       if (companion != nullptr) {

@@ -7,6 +7,7 @@
 
 #include "Precise/EarlyExercise.h"
 #include "Precise/EdgeConditions.h"
+#include "Precise/JumpIntegral.h"
 #include "Precise/MarchDates.h"
 #include "Precise/PriceAndGreeks.h"
 #include "Precise/SchemeOptions.h"
@@ -43,12 +44,14 @@ using DateChange = std::function<void(const MarchStretch& ended, Eigen::VectorXd
 // matrix, so one factorisation serves every step of one length and rates.
 // stopRequested is asked before each step. With exercise, each step is the
 // early-exercise splitting's (EarlyExercise.h). atDate is called at the end
-// of every stretch but the last.
+// of every stretch but the last. With jumps, each step takes their integral
+// (JumpIntegral.h) in options.jumpPasses solves.
 using SystemFor = std::function<const SpatialSystem&(std::size_t rates)>;
 
 MarchResult marchToToday(const SystemFor& systemFor, const std::vector<MarchStretch>& stretches,
                          const EdgeConditions& edges, Eigen::VectorXd terminal, const SchemeOptions& options,
                          const StopQuery& stopRequested, EarlyExercise* exercise = nullptr,
-                         CompanionMarch* companion = nullptr, const DateChange& atDate = {});
+                         CompanionMarch* companion = nullptr, const DateChange& atDate = {},
+                         const JumpIntegral* jumps = nullptr);
 
 }  // namespace Tarvik

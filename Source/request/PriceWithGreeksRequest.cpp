@@ -137,9 +137,9 @@ PriceAndGreeks priced(const Product& product, const HestonParams& params, const 
   // The formula needs no domain: it prices what the scheme's rectangle cannot
   // hold. The scheme checks the model on the corridor's domain where there is
   // one, the vanilla's otherwise.
-  if (!formula && params.jumpIntensity > 0.0) {
-    raiseError("jumps are priced by the formula only, a European \"Vanilla\" under \"auto\" or \"analytic\": the "
-               "scheme has no jump integral yet");
+  if (!formula && params.jumpIntensity > 0.0 && params.sigma == 0.0) {
+    raiseError("jumps on the scheme need a volatility of variance above 0; a European \"Vanilla\" takes them by "
+               "the formula under \"auto\" or \"analytic\"");
   }
   if (!formula) {
     const ProductKind kind = kindOf(product);

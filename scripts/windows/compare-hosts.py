@@ -376,9 +376,10 @@ CASES = [
     ("a call under piecewise kappa, theta, sigma, rho by the formula", [],
      [price_call("Vanilla", model=PIECEWISE_MODEL, schedule=",,," + PIECEWISE_PIECES)],
      price_column(1e-9, PIECEWISE_CALL)),
-    ("jumps refused for an American", [], [price_call("American", model=BATES_MODEL, rest="0,100,0,0,0")],
-     user_text('Err: jumps are priced by the formula only, a European "Vanilla" under "auto" or "analytic": the '
-               'scheme has no jump integral yet')),
+    ("jumps refused beside a variance that does not diffuse", [],
+     [price_call("American", model="{100;0.05;0;1;2;0.04;0;-0.7;0.04;0.5;-0.1;0.15}", rest="0,100,0,0,0")],
+     user_text('Err: jumps on the scheme need a volatility of variance above 0; a European "Vanilla" takes them by '
+               'the formula under "auto" or "analytic"')),
     ("price and greeks with a logical accuracy", [], [price_call("Vanilla", accuracy="TRUE")],
      text_holds("", newline=None)),
 ]

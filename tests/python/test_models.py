@@ -63,11 +63,14 @@ class Jumps(unittest.TestCase):
 
     def test_what_cannot_be_priced_or_read(self):
         cases = [
-            (dict(product="American", jumps=(0.5, -0.1, 0.15)), "jumps are priced by the formula only"),
             (dict(product="Vanilla", jumps=(0.5, -0.1)), "jumps: three numbers"),
             (dict(product="Vanilla", jumps=(-1, 0, 0.1)), "jump intensity (row 10) must be between 0 and 1000"),
             (dict(product="Vanilla", jumps=(1, "x", 0.1)), "jumps: jump_mean is not a number"),
         ]
+        flat_variance = dict(MODEL, sigma=0.0)
+        with self.assertRaises(ValueError) as caught:
+            brantel.price("American", flat_variance, 0, 100, jumps=(0.5, -0.1, 0.15))
+        self.assertIn("jumps on the scheme need a volatility of variance above 0", str(caught.exception))
         for kwargs, text in cases:
             product = kwargs.pop("product")
             with self.assertRaises(ValueError) as caught:
@@ -137,8 +140,8 @@ class BookColumns(unittest.TestCase):
              "Err: model: jump mean (row 11) is blank"),
             (dict(trade("text-vol", model=model), jump_intensity="0.5", jump_mean="0", jump_vol="x"),
              'Err: model: jump volatility (row 12) is a text that is not a number ("x")'),
-            (dict(trade("american", "American", model=model, call_put=0), **jumps),
-             "jumps are priced by the formula only"),
+            (dict(trade("american", "American", model=[*model[:6], 0, *model[7:]], call_put=0), **jumps),
+             "jumps on the scheme need a volatility of variance above 0"),
             (dict(trade("four-fields", model=model), pieces="1:2:0.04:0.3"),
              'Err: pieces: item 1 ("1:2:0.04:0.3") is not end:kappa:theta:sigma:rho'),
             (dict(trade("text-piece", model=model), pieces="1:2:0.04:0.3:-0.7;2:1:y:0.3:-0.7"),

@@ -56,7 +56,6 @@ TEST(ModelExtensions, WhatCannotBePricedOrReadIsRefusedWithTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {"American", {table({{0.5}, {-0.1}, {0.15}}), {}}, "jumps are priced by the formula only"},
       {"Vanilla", {table({{0.5}, {nan}, {0.15}}), {}}, "model: jump mean (row 11) is blank"},
       {"Vanilla", {table({{-1.0}, {0.0}, {0.1}}), {}}, "model: jump intensity (row 10) must be between 0 and 1000"},
       {"Vanilla", {table({{1.0}, {9.0}, {0.1}}), {}}, "model: jump mean (row 11) must be between -5 and 5"},
@@ -66,6 +65,16 @@ TEST(ModelExtensions, WhatCannotBePricedOrReadIsRefusedWithTexts) {
       {"Vanilla", {{}, table({{1, 0, 0.04, 0.3, -0.7}})}, "pieces: kappa (row 1) must be above 0"},
       {"Vanilla", {{}, table({{1, 2, 0.04, 0.3, -1.5}})}, "pieces: rho (row 1) must be between -1 and 1"},
   };
+  // The scheme takes jumps only beside a diffusing variance.
+  const MatrixPtr flatVariance = modelRange({100, 0.05, 0, 1, 2, 0.04, 0, -0.7, 0.04});
+  try {
+    priced("American", flatVariance, 0, {table({{0.5}, {-0.1}, {0.15}}), {}});
+    ADD_FAILURE() << "no failure for jumps beside sigma 0";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("jumps on the scheme need a volatility of variance above 0"),
+              std::string::npos)
+        << e.what();
+  }
   for (const Case& c : cases) {
     try {
       priced(c.product, readme, 1, c.extensions);
