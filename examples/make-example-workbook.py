@@ -4,8 +4,9 @@ settings as named ranges, one sheet per product that calls X_Brantel over a
 range large enough for the whole result table, a sheet that prices the
 three products with their greeks through X_BrantelPrice, one that prices a
 desk's others the same way: an American put, an up-and-out call, a one-touch,
-and four that use X_BrantelPrice's last arguments: a rate curve, cash
-dividends, a barrier watched at dates and a Bermudan's exercise dates.
+four that use X_BrantelPrice's last arguments: a rate curve, cash
+dividends, a barrier watched at dates and a Bermudan's exercise dates, and two
+for the model's extensions: Bates's jumps and piecewise parameters.
 
     examples/make-example-workbook.py [OUTPUT]
 
@@ -116,6 +117,25 @@ SCHEDULE_SHEETS = [
      "dates", ["Exercise time"], [(0.5,), (0.75,)], (1,),
      "Puts: European, Bermudan at the times of the table (column C; maturity is always an exercise date), "
      "Bermudan at 4 quarterly dates (column D), American. More exercise dates are worth more."),
+    ("Jumps", "X_BrantelPrice(product, model with rows 10 to 12, ...): Bates's lognormal jumps of the spot",
+     [(("Vanilla", 0, 100, None, None, None, None), None, None),
+      (("Vanilla", 0, 100, None, None, None, None), "pde", None),
+      (("American", 0, 100, None, None, None, None), None, None),
+      (("Barrier", 1, 100, 85, None, None, None), None, None)],
+     "model", ["Model with jumps"], [(row[1],) for row in MODEL] + [(0.5,), (-0.1,), (0.15,)], (0, 1, 2, 3),
+     "The model of the Inputs sheet with three more rows (column H): the jumps' intensity (0.5 a year), the "
+     "log-jump's mean (-0.1) and volatility (0.15). A European put by the formula (method blank) and by the "
+     "scheme (\"pde\") agree within their estimates; the scheme prices the American put and the down-and-out "
+     "call with the jumps' integral."),
+    ("Pieces", "X_BrantelPrice(..., method, , , , pieces): kappa, theta, sigma, rho constant on intervals of time",
+     [(("Vanilla", 1, 100, None, None, None, None), None, None),
+      (("Vanilla", 1, 100, None, None, None, None), "pde", None),
+      (("American", 0, 100, None, None, None, None), None, None)],
+     "pieces", ["End time", "kappa", "theta", "sigma", "rho"],
+     [(0.25, 2, 0.04, 0.3, -0.7), (0.5, 1.5, 0.06, 0.5, -0.6), (2, 1, 0.09, 0.7, -0.5)], (0, 1, 2),
+     "Each row: a piece's end in years and its kappa, theta, sigma, rho (the last piece holds to maturity; the "
+     "model's rows 5 to 8 are then not read). The formula (method blank) and the scheme (\"pde\") agree within "
+     "their estimates."),
 ]
 
 MODEL_FIRST_ROW = 8
@@ -139,6 +159,8 @@ NOTE = [
     "The sheet 'American and barriers' does the same for an American put, an up-and-out call and a one-touch.",
     "The sheets 'Rate curves', 'Cash dividends', 'Discrete monitoring' and 'Bermudan' use X_BrantelPrice's last "
     "arguments: curves, dividends and dates (a table in column H, or a count of dates in row 10).",
+    "The sheet 'Jumps' adds Bates's jumps as three more model rows; 'Pieces' gives kappa, theta, sigma and rho "
+    "piece by piece in time (X_BrantelPrice's 13th argument).",
 ]
 
 BOLD = Font(bold=True)
@@ -252,11 +274,14 @@ def schedule_sheet(wb, title, heading, contracts, argument, header, rows, reader
         letter = get_column_letter(column)
         for k, value in enumerate(terms + (method, dates)):
             ws.cell(2 + k, column, value).fill = INPUT
-        schedule = {"curves": "", "dividends": "", "dates": "%s%d" % (letter, dates_row)}
+        schedule = {"curves": "", "dividends": "", "dates": "%s%d" % (letter, dates_row), "model": "Model",
+                    "pieces": ""}
         if j in readers:
             schedule[argument] = table
-        arguments = ["{0}2", "Model", "{0}8", "{0}3", "{0}4", "{0}5", "{0}6", "{0}7", "{0}%d" % method_row,
-                     schedule["curves"], schedule["dividends"], schedule["dates"]]
+        arguments = ["{0}2", schedule["model"], "{0}8", "{0}3", "{0}4", "{0}5", "{0}6", "{0}7",
+                     "{0}%d" % method_row, schedule["curves"], schedule["dividends"], schedule["dates"]]
+        if argument == "pieces":
+            arguments.append(schedule["pieces"])
         first, last = SCHEDULE_FIRST_RESULT_ROW, SCHEDULE_FIRST_RESULT_ROW + len(GREEKS_ROWS) - 1
         corner = ws.cell(first, column)
         corner.value = "=X_BrantelPrice(" + ",".join(arguments).format(letter) + ")"

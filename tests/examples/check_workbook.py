@@ -234,12 +234,22 @@ def check_schedule(wb, ws, xlhost, addin):
     elif ws.title == "Discrete monitoring":
         # Always, weekly, monthly: fewer dates, less knocked out.
         rises(ws, [(letter, values) for letter, values, _, _ in columns])
+    elif ws.title in ("Jumps", "Pieces"):
+        # The formula's European and the scheme's agree within their estimates; the American put lies above
+        # the European put.
+        (_, formula_price, _, _), (_, scheme, _, _) = columns[:2]
+        check(abs(formula_price[0] - scheme[0]) <= formula_price[5] + scheme[5],
+              "%s: the formula's %r and the scheme's %r differ by more than their estimates" %
+              (ws.title, formula_price[0], scheme[0]))
+        if ws.title == "Jumps":
+            check(columns[2][1][0] > formula_price[0] + columns[2][1][5],
+                  "%s: the American put is not above the European" % ws.title)
     elif ws.title == "Bermudan":
         # European, two exercise dates and maturity, four quarterly dates, American.
         rises(ws, [(letter, values) for letter, values, _, _ in columns])
 
 
-SCHEDULE_SHEETS = ["Rate curves", "Cash dividends", "Discrete monitoring", "Bermudan"]
+SCHEDULE_SHEETS = ["Rate curves", "Cash dividends", "Discrete monitoring", "Bermudan", "Jumps", "Pieces"]
 
 
 def main():
