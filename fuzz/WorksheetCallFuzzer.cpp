@@ -444,8 +444,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const double typical[] = {0.0, 2.0, 0.04, 0.3, -0.7};
           return j == 0 ? 0.25 * static_cast<double>(i + 1) : typical[j % 5];
         });
+    // Bates's jumps: a model of twelve rows, its last three near a usual
+    // crash jump, read after the older arguments so that their seeds keep
+    // their meaning.
+    const XLOPER* priceModel = model;
+    if (in.u8() % 3 == 1) {
+      std::vector<double> typicalBates = typicalModel;
+      typicalBates.insert(typicalBates.end(), {0.5, -0.1, 0.15});
+      priceModel = records.range(in, typicalBates);
+    }
     const auto operand = [](const XLOPER* record) { return static_cast<const xlOperand*>(record); };
-    result = X_BrantelPrice(operand(product), operand(model), operand(accuracy), operand(priceCallPut),
+    result = X_BrantelPrice(operand(product), operand(priceModel), operand(accuracy), operand(priceCallPut),
                             operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate),
                             operand(method), operand(curves), operand(dividends), operand(dates), operand(pieces));
     const auto showPrice = [&](const char* product) {
@@ -464,7 +473,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (laterName != nullptr) {
       const XLOPER* laterProduct = records.keep(records.text(laterName, xltypeStr));
-      result = X_BrantelPrice(operand(laterProduct), operand(model), operand(accuracy), operand(priceCallPut),
+      result = X_BrantelPrice(operand(laterProduct), operand(priceModel), operand(accuracy), operand(priceCallPut),
                               operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate),
                               operand(method), operand(curves), operand(dividends), operand(dates),
                               operand(pieces));
