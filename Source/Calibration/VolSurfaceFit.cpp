@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <exception>
-#include <map>
-#include <tuple>
 
 namespace Tarvik {
 
@@ -20,34 +18,33 @@ Eigen::VectorXd unknownsFromModel(const HestonNumbers& m) {
   return y;
 }
 
-VolSurfaceFit::VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes, double tolerance) {
-  // One slice per (maturity, rate, dividend), its strikes in the quotes' order.
-  std::map<std::tuple<double, double, double>, std::size_t> sliceOf;
-  std::vector<std::vector<double>> strikes;
-  std::vector<std::tuple<double, double, double>> keys;
-  for (const MarketQuote& q : quotes) {
-    const auto key = std::make_tuple(q.maturity, q.rate, q.dividend);
-    auto [it, added] = sliceOf.try_emplace(key, strikes.size());
-    if (added) {
-      strikes.emplace_back();
-      keys.push_back(key);
+QuoteResidual quoteResidual(double x, double sqrtT, double vol, double beta) {
+  QuoteResidual r;
+  double s = 0.0;
+  bool inverted = false;
+  if (beta > 0.0 && beta < std::exp(0.5 * x) && std::isfinite(beta)) {
+    try {
+      s = normalisedImpliedVol(x, beta);
+      inverted = s > 0.0;
+    } catch (const std::exception&) {
+      inverted = false;
     }
-    const double x = std::log(spot / q.strike) + (q.rate - q.dividend) * q.maturity;
-    places_.push_back({it->second, strikes[it->second].size(), q.vol, std::sqrt(q.maturity), x});
-    strikes[it->second].push_back(q.strike);
   }
-  for (std::size_t k = 0; k < keys.size(); ++k) {
-    const auto [T, r, q] = keys[k];
-    slices_.emplace_back(spot, T, r, q, strikes[k], tolerance);
+  if (inverted) {
+    r.vega = std::exp(logNormalisedVega(x, s)) * sqrtT;  // ∂b/∂σ = ∂b/∂s·√T
+    r.residual = s / sqrtT - vol;
   }
-  values_.resize(slices_.size());
+  if (!inverted || !(r.vega > 0.0)) {
+    r.uninverted = true;
+    const double sMarket = vol * sqrtT;
+    r.vega = std::exp(logNormalisedVega(x, sMarket)) * sqrtT;
+    r.residual = (beta - normalisedBlack(x, sMarket).value) / r.vega;
+  }
+  return r;
 }
 
-long long VolSurfaceFit::evaluations() const {
-  long long n = 0;
-  for (const SurfaceSlice& s : slices_) n += s.evaluations();
-  return n;
-}
+VolSurfaceFit::VolSurfaceFit(double spot, const std::vector<MarketQuote>& quotes, double tolerance)
+    : surface_(spot, quotes, tolerance) {}
 
 bool VolSurfaceFit::evaluateModel(const HestonNumbers& model, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) {
   for (double v : model) {
@@ -56,39 +53,9 @@ bool VolSurfaceFit::evaluateModel(const HestonNumbers& model, Eigen::VectorXd& r
   if (!(model[0] > 0.0 && model[1] > 0.0 && model[2] > 0.0 && std::fabs(model[3]) < 1.0 && model[4] > 0.0)) {
     return false;
   }
-  for (std::size_t k = 0; k < slices_.size(); ++k) slices_[k].evaluate(model, values_[k]);
-  const Eigen::Index m = static_cast<Eigen::Index>(places_.size());
-  residuals.resize(m);
-  jacobian.resize(m, 5);
-  uninverted_.clear();
-  for (Eigen::Index i = 0; i < m; ++i) {
-    const Place& p = places_[static_cast<std::size_t>(i)];
-    const SliceValue& v = values_[p.slice][p.index];
-    const double x = -std::fabs(p.x);
-    double s = 0.0;
-    bool inverted = false;
-    if (v.beta > 0.0 && v.beta < std::exp(0.5 * x) && std::isfinite(v.beta)) {
-      try {
-        s = normalisedImpliedVol(x, v.beta);
-        inverted = s > 0.0;
-      } catch (const std::exception&) {
-        inverted = false;
-      }
-    }
-    double vega = 0.0;  // ∂b/∂σ = ∂b/∂s·√T
-    if (inverted) {
-      vega = std::exp(logNormalisedVega(x, s)) * p.sqrtT;
-      residuals[i] = s / p.sqrtT - p.vol;
-    }
-    if (!inverted || !(vega > 0.0)) {
-      uninverted_.push_back(static_cast<std::size_t>(i));
-      const double sMarket = p.vol * p.sqrtT;
-      vega = std::exp(logNormalisedVega(x, sMarket)) * p.sqrtT;
-      residuals[i] = (v.beta - normalisedBlack(x, sMarket).value) / vega;
-    }
-    for (int k = 0; k < 5; ++k) jacobian(i, k) = v.gradient[k] / vega;
-  }
-  return residuals.allFinite() && jacobian.allFinite();
+  std::vector<SurfaceSlice>& slices = surface_.slices();
+  for (std::size_t k = 0; k < slices.size(); ++k) slices[k].evaluate(model, surface_.values(k));
+  return surface_.residuals(5, residuals, jacobian);
 }
 
 bool VolSurfaceFit::evaluate(const Eigen::VectorXd& y, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) {

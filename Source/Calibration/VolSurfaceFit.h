@@ -2,6 +2,7 @@
 
 #include "Calibration/CalibrationQuotes.h"
 #include "Calibration/LevenbergMarquardt.h"
+#include "Calibration/SlicedSurface.h"
 #include "Calibration/SurfaceSlice.h"
 
 #include <vector>
@@ -31,20 +32,13 @@ class VolSurfaceFit final : public LeastSquaresProblem {
   bool evaluateModel(const HestonNumbers& model, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian);
 
   // Characteristic-function evaluations so far, over all slices.
-  long long evaluations() const;
+  long long evaluations() const { return surface_.evaluations(); }
   // The quotes (places in their order) whose model price had no implied
   // volatility at the last evaluation: their residuals are price errors.
-  const std::vector<std::size_t>& uninverted() const { return uninverted_; }
+  const std::vector<std::size_t>& uninverted() const { return surface_.uninverted(); }
 
  private:
-  struct Place {
-    std::size_t slice, index;
-    double vol, sqrtT, x;
-  };
-  std::vector<SurfaceSlice> slices_;
-  std::vector<Place> places_;
-  std::vector<std::vector<SliceValue>> values_;
-  std::vector<std::size_t> uninverted_;
+  SlicedSurface<SurfaceSlice, 5> surface_;
 };
 
 }  // namespace Tarvik
