@@ -1,20 +1,22 @@
 #!/usr/bin/python3
-"""Runs what README.md shows, so that it cannot go stale.
+"""Runs what README.md and the user guide in docs/ show, so that they cannot go stale.
 
 - Every ```console block: each line "$ command" is run and the lines after it, up
   to the next "$ " line, are its expected output (standard output; add 2>&1 to a
   command to take its error output too). A "…" in an expected line stands for any
   text, for file names and line numbers. Commands are build/bin/xlhost (with any
   path under build/ taken from this build) and scripts/price (run with this build).
-- Every X_Brantel formula with literal arguments anywhere else in the README is
-  evaluated and must give a result table.
-- Every picture it shows exists, and docs/value-surface.png is the picture that
-  scripts/price draws.
-- Every message in the table after the marker "<!-- messages -->" must appear in the
-  output of some console block, or, when its row says "not reachable", in the
-  sources (or Boost's headers, for the root finder's messages).
+- Every X_Brantel formula with literal arguments anywhere else in a page is
+  evaluated and must give a result table (one that names ranges or cells, as
+  a worksheet would, is not).
+- Every picture a page shows exists (its path taken from the page's folder), and
+  docs/value-surface.png is the picture that scripts/price draws.
+- Every message in the table after the marker "<!-- messages -->" (on one of the
+  pages) must appear in the output of some console block of any page, or, when its
+  row says "not reachable", in the sources (or Boost's headers, for the root
+  finder's messages).
 
-    check_readme.py --readme README.md --source DIR --build DIR"""
+    check_readme.py --readme README.md [--docs DIR] --source DIR --build DIR"""
 
 import argparse
 import concurrent.futures
@@ -30,7 +32,8 @@ ELLIPSIS = "…"
 
 
 class Command:
-    def __init__(self, line_number, text, expected):
+    def __init__(self, page, line_number, text, expected):
+        self.page = page
         self.line_number = line_number
         self.text = text
         self.expected = expected
@@ -38,7 +41,7 @@ class Command:
         self.failure = None
 
 
-def console_blocks(lines):
+def console_blocks(lines, page):
     """(start line, lines) of every ```console block."""
     blocks, current, start = [], None, 0
     for number, line in enumerate(lines, 1):
@@ -50,20 +53,20 @@ def console_blocks(lines):
         elif current is not None:
             current.append(line)
     if current is not None:
-        raise SystemExit("README.md: a ```console block that starts on line %d is not closed" % (start - 1))
+        raise SystemExit("%s: a ```console block that starts on line %d is not closed" % (page, start - 1))
     return blocks
 
 
-def commands_of(blocks):
+def commands_of(blocks, page):
     commands = []
     for start, block in blocks:
         for offset, line in enumerate(block):
             if line.startswith("$ "):
-                commands.append(Command(start + offset, line[2:], []))
+                commands.append(Command(page, start + offset, line[2:], []))
             elif commands and commands[-1].line_number >= start:
                 commands[-1].expected.append(line)
             else:
-                raise SystemExit("README.md line %d: output before any \"$ \" command" % (start + offset))
+                raise SystemExit("%s line %d: output before any \"$ \" command" % (page, start + offset))
     return commands
 
 
@@ -92,7 +95,7 @@ def run(command, source, build):
     except (ValueError, OSError, subprocess.TimeoutExpired) as e:
         command.failure = str(e)
         return
-    # This build's paths read as the README's.
+    # This build's paths read as the page's.
     command.output = done.stdout.replace(str(build) + "/", "build/")
     actual = trimmed(command.output.split("\n"))
     expected = trimmed(command.expected)
@@ -123,7 +126,7 @@ def difference(expected, actual):
         e = expected[k] if k < len(expected) else "(nothing)"
         a = actual[k] if k < len(actual) else "(nothing)"
         if k >= len(expected) or k >= len(actual) or not matches(e, a):
-            out.append("  line %d\n    README: %s\n    actual: %s" % (k + 1, e, a))
+            out.append("  line %d\n    shown:  %s\n    actual: %s" % (k + 1, e, a))
     return "\n".join(out[:10])
 
 
@@ -145,23 +148,29 @@ def formulas_outside(lines, blocks):
                     break
             if end is None:
                 found.append((number, line[match.start():], "the formula is not closed on its line"))
-            else:
+            elif literal(line[match.start():end]):
                 found.append((number, line[match.start():end], None))
     return found
 
 
-def evaluate_formulas(formulas, build):
+def literal(formula):
+    """Whether a formula's arguments are literals, not names or cell references."""
+    arguments = re.sub(r'"[^"]*"', '""', formula[formula.index("(") + 1:])
+    return all(word in ("TRUE", "FALSE") for word in re.findall(r"\b[A-Za-z_][A-Za-z_0-9]*", arguments))
+
+
+def evaluate_formulas(formulas, build, page):
     failures = []
     for number, formula, problem in formulas:
         if problem:
-            failures.append("README.md line %d: %s: %s" % (number, formula, problem))
+            failures.append("%s line %d: %s: %s" % (page, number, formula, problem))
             continue
         done = subprocess.run([str(build / "bin/xlhost"), "--json", str(build / "bin/brantel.so"), formula],
                               capture_output=True, text=True, timeout=600)
         results = [json.loads(line) for line in done.stdout.splitlines() if line.startswith("{")]
         if done.returncode != 0 or not results or results[-1].get("type") != "array":
-            failures.append("README.md line %d: %s gives no table: %s %s" %
-                            (number, formula, done.stdout.strip()[:300], done.stderr.strip()[:300]))
+            failures.append("%s line %d: %s gives no table: %s %s" %
+                            (page, number, formula, done.stdout.strip()[:300], done.stderr.strip()[:300]))
     return failures
 
 
@@ -194,12 +203,15 @@ def in_sources(message, source):
     return False
 
 
-def check_pictures(text, source, build, price_ran):
-    """Every picture the README shows exists; the value surface is what scripts/price draws."""
+def check_pictures(text, folder, page):
+    """Every picture the page shows exists."""
+    return ["%s shows %s, which does not exist" % (page, path)
+            for path in re.findall(r"!\[[^\]]*\]\(([^)]+)\)", text) if not (folder / path).is_file()]
+
+
+def check_surface(source, build, price_ran):
+    """docs/value-surface.png is the picture scripts/price draws."""
     failures = []
-    for path in re.findall(r"!\[[^\]]*\]\(([^)]+)\)", text):
-        if not (source / path).is_file():
-            failures.append("README.md shows %s, which does not exist" % path)
     shown, drawn = source / "docs/value-surface.png", build / "value-surface.png"
     if price_ran and shown.is_file():
         import matplotlib.image
@@ -212,43 +224,53 @@ def check_pictures(text, source, build, price_ran):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--readme", type=Path, required=True)
+    parser.add_argument("--docs", type=Path, help="the user guide's folder: its *.md pages are checked too")
     parser.add_argument("--source", type=Path, required=True)
     parser.add_argument("--build", type=Path, required=True)
     options = parser.parse_args()
     source, build = options.source.resolve(), options.build.resolve()
-    lines = options.readme.read_text(encoding="utf-8").split("\n")
-
-    blocks = console_blocks(lines)
-    commands = commands_of(blocks)
+    paths = [options.readme.resolve()] + (sorted(options.docs.resolve().glob("*.md")) if options.docs else [])
+    pages = []
+    for path in paths:
+        name = str(path.relative_to(source)) if path.is_relative_to(source) else str(path)
+        lines = path.read_text(encoding="utf-8").split("\n")
+        blocks = console_blocks(lines, name)
+        pages.append((name, path, lines, blocks, commands_of(blocks, name)))
+    commands = [c for page in pages for c in page[4]]
     failures = []
     if not commands:
         failures.append("README.md shows no ```console commands")
     workers = max(1, min(4, os.cpu_count() or 1))
     with concurrent.futures.ThreadPoolExecutor(workers) as pool:
         list(pool.map(lambda c: run(c, source, build), commands))
-        formulas = formulas_outside(lines, blocks)
-        formula_failures = pool.submit(evaluate_formulas, formulas, build)
-        failures += formula_failures.result()
+        formulas = [(name, formulas_outside(lines, blocks)) for name, _, lines, blocks, _ in pages]
+        evaluated = [pool.submit(evaluate_formulas, found, build, name) for name, found in formulas]
+        for done in evaluated:
+            failures += done.result()
     for c in commands:
-        print("line %d: $ %s: %s" % (c.line_number, c.text[:90], "FAILED" if c.failure else "ok"))
+        print("%s line %d: $ %s: %s" % (c.page, c.line_number, c.text[:90], "FAILED" if c.failure else "ok"))
         if c.failure:
-            failures.append("README.md line %d: $ %s\n%s" % (c.line_number, c.text, c.failure))
-    print("%d formulas outside the console blocks evaluated" % len(formulas))
+            failures.append("%s line %d: $ %s\n%s" % (c.page, c.line_number, c.text, c.failure))
+    print("%d formulas outside the console blocks evaluated" % sum(len(found) for _, found in formulas))
 
+    for name, path, lines, _, _ in pages:
+        failures += check_pictures("\n".join(lines), path.parent, name)
     price_ran = any(c.text.startswith("scripts/price") and not c.failure for c in commands)
-    failures += check_pictures("\n".join(lines), source, build, price_ran)
+    failures += check_surface(source, build, price_ran)
 
     shown = "\n".join(c.output for c in commands)
-    table = messages(lines)
-    if not table:
-        failures.append("README.md has no message table after <!-- messages -->")
-    for number, message, reachable in table:
-        if reachable and not re.search(pattern(message), shown):
-            failures.append("README.md line %d: the message `%s` appears in no console block's output" %
-                            (number, message))
-        elif not reachable and not in_sources(message, source):
-            failures.append("README.md line %d: the message `%s` is in none of the sources" % (number, message))
-    print("%d messages checked" % len(table))
+    tables = [(name, messages(lines)) for name, _, lines, _, _ in pages]
+    tables = [(name, rows) for name, rows in tables if rows]
+    if len(tables) != 1:
+        failures.append("one page must have the message table after <!-- messages -->, found %d" % len(tables))
+    for name, table in tables:
+        for number, message, reachable in table:
+            if reachable and not re.search(pattern(message), shown):
+                failures.append("%s line %d: the message `%s` appears in no console block's output" %
+                                (name, number, message))
+            elif not reachable and not in_sources(message, source):
+                failures.append("%s line %d: the message `%s` is in none of the sources" % (name, number, message))
+        print("%d messages checked" % len(table))
 
     for f in failures:
         print("FAILED: " + f)

@@ -1,9 +1,10 @@
-"""Runs the commands of the README's sections "From Python" and "A whole book"
-and compares what they print with the text shown after them ("…" stands for any
-text). Each ```sh block runs as one bash script in a scratch directory that holds
-the files the sections show in ```csv blocks; a ```text block right after a ```sh
-block is its expected output. build/ is this build, data/ the source tree's and
-python3 the interpreter the package is built for; the system-wide install goes to
+"""Runs the commands of the sections "From Python" and "A whole book" of
+README.md and of the user guide's pages (docs/*.md) and compares what they print
+with the text shown after them ("…" stands for any text). Each ```sh block runs
+as one bash script in a scratch directory that holds the files its page's
+sections show in ```csv blocks; a ```text block right after a ```sh block is its
+expected output. build/ is this build, data/ the source tree's and
+python3 (or /usr/bin/python3) the interpreter the package is built for; the system-wide install goes to
 a scratch prefix instead, and the several machines of a cluster are processes on
 the loopback address."""
 
@@ -24,9 +25,13 @@ SECTIONS = ("## From Python", "## A whole book")
 ELLIPSIS = "…"
 
 
-def section_blocks():
-    """(kind, text, file name or None) of each fenced block of the sections, in order."""
-    lines = (SOURCE / "README.md").read_text(encoding="utf-8").split("\n")
+def pages():
+    return [SOURCE / "README.md"] + sorted((SOURCE / "docs").glob("*.md"))
+
+
+def section_blocks(page):
+    """(kind, text, file name or None) of each fenced block of the page's sections, in order."""
+    lines = page.read_text(encoding="utf-8").split("\n")
     blocks, inside, kind, body, prose = [], False, None, [], ""
     for line in lines:
         if line.startswith("## "):
@@ -69,6 +74,7 @@ class ReadmePythonSections(unittest.TestCase):
     def script(self, text, where):
         text = re.sub(r"(?<![\w/])build/", str(BUILD) + "/", text)
         text = re.sub(r"(?<![\w/])data/", str(SOURCE / "data") + "/", text)
+        text = re.sub(r"(?<![\w/])/usr/bin/python3 ", "python3 ", text)
         return text.replace("python3 ", "%s " % sys.executable)
 
     def run_block(self, text, where):
@@ -124,8 +130,16 @@ class ReadmePythonSections(unittest.TestCase):
         return done.stdout
 
     def test_the_sections_commands_print_what_they_show(self):
-        blocks = section_blocks()
-        self.assertTrue(any(kind == "sh" for kind, _, _ in blocks), "no commands in the sections")
+        for page in pages():
+            blocks = section_blocks(page)
+            if page.name == "README.md":
+                self.assertTrue(any(kind == "sh" for kind, _, _ in blocks), "no commands in the README's sections")
+            with self.subTest(page=page.name):
+                self.run_page(blocks)
+        self.assertTrue(any(kind == "sh" for page in pages() if page.name != "README.md"
+                            for kind, _, _ in section_blocks(page)), "no commands in the user guide's sections")
+
+    def run_page(self, blocks):
         with scratch() as where:
             output = None
             for kind, text, name in blocks:
@@ -137,7 +151,7 @@ class ReadmePythonSections(unittest.TestCase):
                         output = self.run_block(text, where)
                 elif kind == "text":
                     self.assertIsNotNone(output, "a text block without commands before it")
-                    self.assertTrue(matches(text, output), "README:\n%s\nprinted:\n%s" % (text, output))
+                    self.assertTrue(matches(text, output), "shown:\n%s\nprinted:\n%s" % (text, output))
                     output = None
 
 
