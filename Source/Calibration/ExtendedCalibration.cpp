@@ -1,6 +1,7 @@
 #include "Calibration/ExtendedCalibration.h"
 
 #include "Calibration/FitDetermination.h"
+#include "Calibration/PulledFit.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
 
@@ -100,11 +101,12 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
   End best;
   bool found = false;
   int iterations = 0, starts = 0, surfaceEvaluations = 0;
-  auto tryFrom = [&](const ShapedModel& s) {
-    ++starts;
+  std::optional<Eigen::VectorXd> anchor;  // the first start
+  auto run = [&](LeastSquaresProblem& problem, const Eigen::VectorXd& from, const LeastSquaresSettings& with,
+                 bool pulled) {
     LeastSquaresOutcome o;
     try {
-      o = levenbergMarquardt(fit, layout.unknowns(s), lm, stop);
+      o = levenbergMarquardt(problem, from, with, stop);
     } catch (const std::runtime_error&) {
       return;  // the start has no value
     }
@@ -117,10 +119,16 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
     if (!fit.evaluate(e.y, e.residuals, e.jacobian)) return;
     e.rmse = std::sqrt(e.residuals.squaredNorm() / count);
     e.fitted = o.converged && fit.uninverted().empty();
-    if (!found || (e.fitted && !best.fitted) || (e.fitted == best.fitted && e.rmse < best.rmse)) {
+    if (pulled || !found || (e.fitted && !best.fitted) || (e.fitted == best.fitted && e.rmse < best.rmse)) {
       found = true;
       best = std::move(e);
     }
+  };
+  auto tryFrom = [&](const ShapedModel& s) {
+    ++starts;
+    const Eigen::VectorXd y = layout.unknowns(s);
+    if (!anchor) anchor = y;
+    run(fit, y, lm, false);
   };
   auto good = [&] { return found && best.fitted && best.rmse <= settings.acceptableRmse; };
   if (start) tryFrom(*start);
@@ -146,6 +154,15 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
       const StartJumps& j = startJumps[0];
       if (!good()) tryFrom(layout.uniform(s, j.intensity, j.mean, j.vol));
     }
+  }
+  if (found && !best.fitted) {
+    // Quotes that leave numbers free let them run off without converging:
+    // the fit is done again with a weak pull toward the first start, as the
+    // Heston fit's within its bounds.
+    PulledFit pulled(fit, *anchor, settings.pull * std::sqrt(count));
+    LeastSquaresSettings longer = lm;
+    longer.maxIterations = 5 * lm.maxIterations;
+    run(pulled, best.y, longer, true);
   }
   if (!found || !best.fitted) {
     raiseError("the calibration did not converge within " + std::to_string(settings.maxIterations) +

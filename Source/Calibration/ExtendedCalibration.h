@@ -38,7 +38,10 @@ void checkShapedStart(const ShapedModel& start, const ShapeLayout& layout);
 // calibrateHeston's. From start where given; where there is none, or its fit
 // ends badly, also from the Heston fit of the quotes (every piece its numbers;
 // jumps of ν -0.1, δ 0.1 at λ 0.5 and at λ 2) and, where those end badly, from
-// further starts; the best fit is kept.
+// further starts; the best fit is kept. Where none converged (quotes that
+// leave numbers free let them run off) the best is fitted again with the
+// settings' pull toward the first start (PulledFit.h). No bounds hold these
+// models.
 // Throws std::runtime_error for bad quotes, shape or start, and when no start
 // converges within the cap.
 ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuote>& quotes, const ModelShape& shape,

@@ -263,5 +263,55 @@ TEST(ShapedCalibration, DaxWithJumps) {
   }
 }
 
+// Two maturities of five strikes leave Bates's eight numbers, and four pieces'
+// numbers, free: the fits run off without converging, so they are done again
+// pulled toward the first start, and the numbers the quotes leave free are said.
+TEST(ShapedCalibration, QuotesThatLeaveNumbersFreeStillFitAndSaySo) {
+  std::vector<MarketQuote> quotes;
+  const double vols[2][5] = {{0.3, 0.27, 0.25, 0.24, 0.24}, {0.29, 0.27, 0.25, 0.245, 0.24}};
+  for (int t = 0; t < 2; ++t) {
+    for (int k = 0; k < 5; ++k) quotes.push_back({t + 1.0, 80.0 + 10.0 * k, vols[t][k], 0.0, 0.0, quotes.size() + 1});
+  }
+  const ModelShape shapes[] = {{{}, {false, false, false, false}, true}, {{1.5}, {true, true, true, true}, false}};
+  for (const ModelShape& shape : shapes) {
+    const ShapedCalibrationResult fit = calibrateShaped(100.0, quotes, shape, std::nullopt, {});
+    EXPECT_LT(fit.rmse, 2e-3) << shape.jumps;
+    EXPECT_TRUE(std::count(fit.determined.begin(), fit.determined.end(), false) >= 2) << shape.jumps;
+  }
+}
+
+TEST(ShapedCalibration, BadShapesAndStartsGiveTheirTexts) {
+  const std::vector<MarketQuote> quotes = daxQuotes();
+  const ModelShape kappa{{0.25}, {true, false, false, false}, false};
+  const ModelShape jumps{{}, {false, false, false, false}, true};
+  const ShapeLayout twoPieces(kappa, quotes.back().maturity), bates(jumps, quotes.back().maturity);
+  struct Case {
+    ModelShape shape;
+    std::optional<ShapedModel> start;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{{}, {true, false, false, false}, false}, std::nullopt, "breaks: a piecewise model needs at least one break time"},
+      {{{0.5, 0.25}, {true, false, false, false}, false}, std::nullopt,
+       "breaks: break time 2 is 0.25; break times must increase, above 0 and below the last maturity"},
+      {{{3.0}, {true, false, false, false}, false}, std::nullopt, "break time 1 is 3;"},
+      {{{0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, {true, true, true, true}, false}, std::nullopt,
+       "the model has 29 numbers to fit, more than 24: give fewer break times or fewer piecewise numbers"},
+      {kappa, bates.uniform({1.0, 0.1, 0.5, -0.5, 0.1}, 0, 0, 0), "start: the model has 2 pieces, the start 1"},
+      {kappa, twoPieces.uniform({1.0, 0.1, 0.5, -1.0, 0.1}, 0, 0, 0),
+       "start: rho must be between -1 and 1, exclusive, got -1"},
+      {jumps, bates.uniform({1.0, 0.1, 0.5, -0.5, 0.1}, 1.0, 0.0, 0.0), "start: jump_vol must be a positive number"},
+  };
+  for (const Case& c : cases) {
+    std::string text = "no failure";
+    try {
+      calibrateShaped(daxSpot, quotes, c.shape, c.start, {});
+    } catch (const std::runtime_error& e) {
+      text = e.what();
+    }
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace Tarvik

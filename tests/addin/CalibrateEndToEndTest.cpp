@@ -1,8 +1,12 @@
 // X_BrantelCalibrate through xlhost: the DAX surface as a defined name against
-// QuantLib's optimum, its registration, and the texts for bad input.
+// QuantLib's optimum, the piecewise and Bates fits fed to X_BrantelPrice, its
+// registration, and the texts for bad input.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,7 +52,7 @@ TEST(CalibrateEndToEnd, RegisteredThreadSafe) {
   bool found = false;
   for (const json& registration : run.logOf("xlfRegister")) {
     if (registration["operands"].size() > 2 && registration["operands"][1] == "X_BrantelCalibrate") {
-      EXPECT_EQ(registration["operands"][2], "PPPP$");
+      EXPECT_EQ(registration["operands"][2], "PPPPPPP$");
       found = true;
     }
   }
@@ -101,6 +105,135 @@ TEST(CalibrateEndToEnd, BadInputsGiveTheirTexts) {
   // rows, one digit each.
   const std::string free = std::to_string(fit["values"][10][0].get<long long>());
   EXPECT_EQ(free.substr(0, 2), "12") << fit.dump();
+}
+
+std::string number(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", x);
+  return text;
+}
+
+struct DaxQuote {
+  double maturity, strike, vol, rate, dividend;
+};
+
+std::vector<DaxQuote> daxQuotes() {
+  std::ifstream in(DAX_QUOTES);
+  std::string line;
+  std::getline(in, line);
+  std::vector<DaxQuote> quotes;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    for (char& c : line) c = c == ',' ? ' ' : c;
+    std::istringstream fields(line);
+    DaxQuote q{};
+    fields >> q.maturity >> q.strike >> q.vol >> q.rate >> q.dividend;
+    quotes.push_back(q);
+  }
+  return quotes;
+}
+
+// The Black price of the out-of-the-money option and its vol by bisection:
+// the test's own inversion, apart from the add-in's.
+double blackPrice(const DaxQuote& q, double spot, double vol, bool call) {
+  const double forward = spot * std::exp((q.rate - q.dividend) * q.maturity);
+  const double s = vol * std::sqrt(q.maturity);
+  const double d1 = std::log(forward / q.strike) / s + 0.5 * s, d2 = d1 - s;
+  auto N = [](double x) { return 0.5 * std::erfc(-x / std::sqrt(2.0)); };
+  const double df = std::exp(-q.rate * q.maturity);
+  return call ? df * (forward * N(d1) - q.strike * N(d2)) : df * (q.strike * N(-d2) - forward * N(-d1));
+}
+
+double blackVol(const DaxQuote& q, double spot, double price, bool call) {
+  double lo = 1e-4, hi = 4.0;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (blackPrice(q, spot, mid, call) < price ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+// The piecewise and Bates fits from QuantLib's test starts, their rows linked
+// into X_BrantelPrice's model (rows 5 to 12) and pieces: the prices of every
+// quote's out-of-the-money option give back the fit's RMSE, and Σ(100·error)²
+// is near QuantLib's (74.4 ± 1 for κ piecewise at 0.25, 36.6 ± 2.5 for Bates).
+TEST(CalibrateEndToEnd, PiecewiseAndBatesFitsFeedThePrice) {
+  struct Case {
+    const char* name;
+    std::string arguments;
+    std::size_t rows, columns;
+    double expected, tolerance;
+  };
+  const Case cases[] = {
+      {"piecewise", ",{10;0.1;0.5;-0.5;0.1},\"Piecewise\",{0.25},\"kappa\"", 17, 5, 74.4, 1.0},
+      {"bates", ",{1;0.0433;0.0001;0;0.0433;1.1098;-0.1285;0.1702},\"bates\"", 15, 1, 36.6, 2.5},
+  };
+  const double spot = 4468.17;
+  const std::vector<DaxQuote> quotes = daxQuotes();
+  for (const Case& c : cases) {
+    const json r = onlyResult({"--name", daxName}, "=X_BrantelCalibrate(4468.17,quotes" + c.arguments + ")");
+    ASSERT_EQ(r["type"], "array") << c.name << r.dump();
+    ASSERT_EQ(r["rows"], c.rows) << c.name;
+    ASSERT_EQ(r["columns"], c.columns) << c.name;
+    const json& v = r["values"];
+    const double rmse = v[5][0].get<double>();
+    EXPECT_EQ(v[7][0].get<double>(), 104);
+    EXPECT_NEAR(104 * 1e4 * rmse * rmse, c.expected, c.tolerance) << c.name;
+    std::string pieces;
+    for (std::size_t i = 15; i < c.rows; ++i) {
+      pieces += i == 15 ? "{" : ";";
+      for (std::size_t j = 0; j < 5; ++j) pieces += (j ? "," : "") + number(v[i][j].get<double>());
+    }
+    if (!pieces.empty()) pieces += "}";
+    std::vector<std::string> formulas;
+    for (const DaxQuote& q : quotes) {
+      std::string model = "{" + number(spot) + ";" + number(q.rate) + ";" + number(q.dividend) + ";" +
+                          number(q.maturity);
+      for (std::size_t k = 0; k < 5; ++k) model += ";" + number(v[k][0].get<double>());
+      for (std::size_t k = 12; k < 15; ++k) model += ";" + number(v[k][0].get<double>());
+      model += "}";
+      const bool call = q.strike >= spot * std::exp((q.rate - q.dividend) * q.maturity);
+      formulas.push_back("=X_BrantelPrice(\"Vanilla\"," + model + ",," + (call ? "1," : "0,") + number(q.strike) +
+                         ",0,0,0,\"analytic\",,,," + pieces + ")");
+    }
+    const hosttest::Run run = runSample({}, formulas);
+    const auto prices = run.results();
+    ASSERT_EQ(prices.size(), quotes.size()) << run.out;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+      ASSERT_EQ(prices[i]["type"], "array") << c.name << " " << prices[i].dump();
+      const DaxQuote& q = quotes[i];
+      const bool call = q.strike >= spot * std::exp((q.rate - q.dividend) * q.maturity);
+      const double vol = blackVol(q, spot, prices[i]["values"][0][0].get<double>(), call);
+      sum += (vol - q.vol) * (vol - q.vol);
+    }
+    EXPECT_NEAR(std::sqrt(sum / 104), rmse, 1e-7) << c.name;
+  }
+}
+
+TEST(CalibrateEndToEnd, ModelArgumentsGiveTheirTexts) {
+  const std::string ten =
+      "{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,120,0.24;2,80,0.29;2,90,0.27;2,100,0.25;2,110,0.245;2,120,0.24}";
+  const TextCase cases[] = {
+      {"100," + five + ",,\"Cubic\"", "model must be \"Heston\", \"Piecewise\" or \"Bates\", got \"Cubic\""},
+      {"100," + five + ",,\"Piecewise\"", "breaks: the model \"Piecewise\" needs its break times in years"},
+      {"100," + five + ",,\"Piecewise\",{0.1,0.2;0.3,0.4}", "breaks must be one row or one column of times"},
+      {"100," + five + ",,\"Piecewise\",0.5,\"kappa,vega\"", "piecewise: \"vega\" is not one of kappa, theta"},
+      {"100," + five + ",,\"Piecewise\",2", "breaks: break time 1 is 2; break times must increase, above 0 and "
+                                            "below the last maturity (1)"},
+      {"100," + five + ",,\"Heston\",0.5", "breaks are for the model \"Piecewise\" only"},
+      {"100," + five + ",,\"Bates\",,\"kappa\"", "piecewise is for the model \"Piecewise\" only"},
+      {"100," + five + ",{1;0.1;0.5;-0.5;0.1},\"Bates\"",
+       "start needs 8 numbers {kappa; theta; sigma; rho; v0; jump_intensity; jump_mean; jump_vol} in a column, got 5"},
+      {"100," + ten + ",{1;0.1;0.5;-0.5;0.1;-1;0;0.1},\"Bates\"",
+       "start: jump_intensity must be a positive number, got -1"},
+      {"100," + five + ",,\"Bates\"", "quotes: the model has 8 numbers to fit and there are only 5 quotes"},
+  };
+  for (const TextCase& c : cases) {
+    const json r = onlyResult({}, "=X_BrantelCalibrate(" + c.arguments + ")");
+    EXPECT_EQ(r["type"], "text") << c.arguments << ": " << r.dump();
+    EXPECT_NE(r.value("value", "").find(c.text), std::string::npos) << c.arguments << ": " << r.dump();
+  }
 }
 
 // A flat surface of 500 % ran κ to 1e13 and σ to 0: now row 12 names the
