@@ -76,8 +76,8 @@ bool americanCallIsEuropean(const Product& product, const HestonParams& params) 
 RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested) {
   const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   if (kind == ProductKind::knockIn || kind == ProductKind::touch) {
-    raiseError(std::string("X_BrantelRisk has no sensitivities of a \"") + pricedProductName(kind) +
-               "\" yet: take its legs' sensitivities and combine them (a knock-in is the \"Vanilla\" less the \"Barrier\" without rebate "
+    raiseError(std::string("the sensitivities of a \"") + pricedProductName(kind) +
+               "\" are not computed yet: take its legs' and combine them (a knock-in is the \"Vanilla\" less the \"Barrier\" without rebate "
                "plus the rebate times the \"DNT\"; a touch is e^(-rT) less the \"DNT\")");
   }
   const PriceAndGreeks base = priceWithGreeksRequest(arguments, stopRequested);

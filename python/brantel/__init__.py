@@ -4,6 +4,7 @@ brantel.price    the price with delta, gamma, vega, theta and an error estimate 
 brantel.surface  the price and the whole value surface on the grid (X_Brantel)
 brantel.implied_vol  the Black-Scholes volatility of European prices (X_BrantelImpliedVol)
 brantel.calibrate  the Heston model fitted to implied volatilities (X_BrantelCalibrate)
+brantel.risk     the price and its sensitivities to the market and the model (X_BrantelRisk)
 
 python3 -m brantel.calibrate fits a CSV of quotes and draws the fit.
 python3 -m brantel.book prices a CSV book of trades, in-process or on a Dask cluster.
@@ -12,6 +13,7 @@ python3 -m brantel.book prices a CSV book of trades, in-process or on a Dask clu
 from .fitting import CalibrationResult, calibrate
 from .pricing import MODEL_FIELDS, SETTINGS_FIELDS, Grid, PriceResult, Surface, price, surface
 
+from .risk import RISK_NAMES, RiskResult, risk
 from .volatility import implied_vol
 
-__all__ = ["price", "surface", "implied_vol", "calibrate", "CalibrationResult", "PriceResult", "Surface", "Grid", "MODEL_FIELDS", "SETTINGS_FIELDS"]
+__all__ = ["price", "risk", "RiskResult", "RISK_NAMES", "surface", "implied_vol", "calibrate", "CalibrationResult", "PriceResult", "Surface", "Grid", "MODEL_FIELDS", "SETTINGS_FIELDS"]

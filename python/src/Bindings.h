@@ -9,5 +9,6 @@ void bindPrice(pybind11::module_& module);
 void bindSurface(pybind11::module_& module);
 void bindImpliedVol(pybind11::module_& module);
 void bindCalibrate(pybind11::module_& module);
+void bindRisk(pybind11::module_& module);
 
 }  // namespace brantel::python

@@ -8,4 +8,5 @@ PYBIND11_MODULE(_brantel, module) {
   brantel::python::bindSurface(module);
   brantel::python::bindImpliedVol(module);
   brantel::python::bindCalibrate(module);
+  brantel::python::bindRisk(module);
 }

@@ -83,7 +83,7 @@ constexpr double analyticTheta = -6.44862;
 TEST(AddinOpening, RegistersXBrantelWithItsEighteenOperands) {
   const hosttest::Run run = runSample({"--log"}, {});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.logOf("xlfRegister").size(), 5u);
+  EXPECT_EQ(run.logOf("xlfRegister").size(), 6u);
   const json registration = registrationOf(run, "X_Brantel");
   ASSERT_FALSE(registration.is_null()) << run.out;
   const json expected = {hosttest::sampleAddinPath(),

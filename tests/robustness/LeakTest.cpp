@@ -86,13 +86,13 @@ TEST_F(Leaks, ResultsOfEveryKindAreReleased) {
 TEST_F(Leaks, OpenCloseCyclesReleaseEverything) {
   const auto cycle = [&](int k) {
     EXPECT_EQ(addin.autoOpen(), 1);
-    ASSERT_EQ(xlhost::registrations().size(), 5u) << "cycle " << k;
+    ASSERT_EQ(xlhost::registrations().size(), 6u) << "cycle " << k;
     std::set<std::string> procedures;
     for (const auto& registration : xlhost::registrations()) {
       procedures.insert(registration.procedure);
     }
     EXPECT_EQ(procedures, (std::set<std::string>{"X_Brantel", "X_BrantelPrice", "X_BrantelImpliedVol", "X_BrantelCalibrate",
-                                                    "X_BrantelRisk"}));
+                                                    "X_BrantelRisk", "X_BrantelQuoteVega"}));
     EXPECT_EQ(addin.autoClose(), 1);
     // Every callback result the add-in received went back through xlFree.
     ASSERT_EQ(xlhost::hostMemoryInUse(), 0u) << "cycle " << k;

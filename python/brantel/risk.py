@@ -1,0 +1,69 @@
+"""brantel.risk: the price's sensitivities, as the worksheet function X_BrantelRisk gives them."""
+
+from typing import Mapping, NamedTuple, Optional, Sequence, Union
+
+from . import _brantel
+from .pricing import (AccuracyLike, ModelLike, MODEL_FIELDS, _accuracy, _call_put, _curves, _dividends, _method,
+                      _model_and_jumps, _number, _numbers, _pieces, _schedule_dates)
+
+
+class RiskResult(NamedTuple):
+    """The price and its sensitivities; the worksheet's rows in the same order.
+
+    price, delta (dV/dS), gamma (d2V/dS2), vega (dV/d(sqrt v0)), theta (dV/dt
+    per year of calendar time), rho (dV/dr), phi (dV/dq), vanna
+    (d2V/dS d(sqrt v0)), volga (d2V/d(sqrt v0)2), d_kappa, d_theta, d_sigma,
+    d_rho, d_v0 (dV/d of each model number, v0 the variance), error (the
+    price's estimated absolute error), and formula: True where the formula
+    gave them, False for the scheme's bumps on its frozen grid.
+    """
+
+    price: float
+    delta: float
+    gamma: float
+    vega: float
+    theta: float
+    rho: float
+    phi: float
+    vanna: float
+    volga: float
+    d_kappa: float
+    d_theta: float
+    d_sigma: float
+    d_rho: float
+    d_v0: float
+    error: float
+    formula: bool
+
+
+def risk(product: str, model: ModelLike, call_put: int, strike: float, lower: float = 0.0, upper: float = 0.0,
+         rebate: float = 0.0, accuracy: AccuracyLike = None, method: Optional[str] = None, *,
+         curves: Optional[Mapping] = None, dividends: Optional[Sequence] = None,
+         monitoring: Union[None, int, Sequence] = None, exercise: Union[None, int, Sequence] = None,
+         jumps: Optional[Sequence] = None, pieces: Optional[Sequence] = None) -> RiskResult:
+    """The price of one option and its sensitivities, as X_BrantelRisk gives them.
+
+    The arguments are brantel.price's. A European "Vanilla" priced by the
+    formula takes every sensitivity from the characteristic function (the
+    rate's and the dividend yield's from the identities rho = T(S delta - V),
+    phi = -T S delta); every other pricing, on the scheme, takes rho, phi,
+    vanna, volga and the model numbers' by central differences on the grid of
+    its own price held fixed (rates by 1e-4, kappa, theta, sigma by 1e-3 of
+    themselves, rho by 1e-3), d_v0 from the grid's vega. Every sensitivity is
+    0 for a barrier already touched.
+
+    Raises ValueError with the cell's text for a "KnockIn" or a "Touch" (take
+    the sensitivities of their legs), for pieces, and on the scheme for curves,
+    cash dividends or sigma = 0; otherwise as brantel.price.
+    """
+    model, jumps = _model_and_jumps(model, jumps)
+    figures = _brantel.risk_sensitivities(str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy),
+                                          _call_put(call_put), _number(strike, "strike"), _number(lower, "lower"),
+                                          _number(upper, "upper"), _number(rebate, "rebate"), _method(method),
+                                          _curves(curves), _dividends(dividends),
+                                          _schedule_dates(monitoring, exercise), jumps, _pieces(pieces))
+    return RiskResult(*figures)
+
+
+RISK_NAMES = tuple(_brantel.RISK_NAMES)
+

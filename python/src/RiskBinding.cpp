@@ -1,0 +1,78 @@
+// X_BrantelRisk's sensitivities, and the price's sensitivity to each quote of
+// a fitted surface.
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Bindings.h"
+#include "ColumnMatrix.h"
+#include "CoreCall.h"
+#include "InterruptWatch.h"
+#include "request/RiskRequest.h"
+
+namespace py = pybind11;
+
+namespace brantel::python {
+
+namespace {
+
+using Table = std::optional<std::vector<std::vector<double>>>;
+
+Tarvik::MatrixPtr optionalTable(const Table& rows) { return rows ? tableMatrix(*rows) : Tarvik::MatrixPtr(); }
+
+// Runs the call, a Ctrl-C on the way ending as KeyboardInterrupt rather than as its text.
+template <class Call>
+auto watched(InterruptWatch& watch, Call&& call) {
+  try {
+    auto result = callCore(call);
+    if (watch.interrupted()) {
+      throw py::error_already_set();
+    }
+    return result;
+  } catch (const py::value_error&) {
+    if (watch.interrupted()) {
+      throw py::error_already_set();
+    }
+    throw;
+  }
+}
+
+py::tuple riskSensitivities(const std::string& product, const std::vector<double>& model,
+                            const std::optional<std::vector<double>>& accuracy, std::int32_t callPut, double strike,
+                            double lowerBarrier, double upperBarrier, double rebate, const std::string& method,
+                            const Table& curves, const Table& dividends, const Table& dates, const Table& jumps,
+                            const Table& pieces) {
+  const Tarvik::MatrixPtr modelColumn = columnMatrix(model);
+  const Tarvik::MatrixPtr accuracyColumn = accuracy ? columnMatrix(*accuracy) : Tarvik::MatrixPtr();
+  const Tarvik::ScheduleTables schedule{optionalTable(curves), optionalTable(dividends), optionalTable(dates)};
+  const Tarvik::ModelTables extensions{optionalTable(jumps), optionalTable(pieces)};
+  InterruptWatch watch;
+  const Tarvik::RiskResult r = watched(watch, [&] {
+    return Tarvik::riskRequest(product.c_str(), modelColumn, accuracyColumn, callPut, strike, lowerBarrier,
+                               upperBarrier, rebate, [&watch] { return watch(); }, method, schedule, extensions);
+  });
+  const auto values = Tarvik::riskValues(r);
+  py::tuple out(Tarvik::riskRows + 1);
+  for (std::size_t i = 0; i < Tarvik::riskRows; ++i) {
+    out[i] = values[i];
+  }
+  out[Tarvik::riskRows] = r.formula;
+  return out;
+}
+
+}  // namespace
+
+void bindRisk(py::module_& module) {
+  module.def("risk_sensitivities", &riskSensitivities, py::arg("product"), py::arg("model"), py::arg("accuracy"),
+             py::arg("call_put"), py::arg("strike"), py::arg("lower"), py::arg("upper"), py::arg("rebate"),
+             py::arg("method") = std::string(), py::arg("curves") = py::none(), py::arg("dividends") = py::none(),
+             py::arg("dates") = py::none(), py::arg("jumps") = py::none(), py::arg("pieces") = py::none(),
+             "X_BrantelRisk's fifteen values in its order (RISK_NAMES), then True where the formula gave them.");
+  module.attr("RISK_NAMES") =
+      py::tuple(py::cast(std::vector<std::string>(Tarvik::riskRowNames.begin(), Tarvik::riskRowNames.end())));
+}
+
+}  // namespace brantel::python
