@@ -2,6 +2,8 @@
 
 from typing import Mapping, NamedTuple, Optional, Sequence, Union
 
+import numpy
+
 from . import _brantel
 from .pricing import (AccuracyLike, ModelLike, MODEL_FIELDS, _accuracy, _call_put, _curves, _dividends, _method,
                       _model_and_jumps, _number, _numbers, _pieces, _schedule_dates)
@@ -67,3 +69,37 @@ def risk(product: str, model: ModelLike, call_put: int, strike: float, lower: fl
 
 RISK_NAMES = tuple(_brantel.RISK_NAMES)
 
+
+
+def quote_sensitivities(fit, product, maturity, call_put, strike, lower=0.0, upper=0.0, rebate=0.0, rate=0.0,
+                        dividend=0.0, **options):
+    """dV/d(each quote's vol) of one option's price under the model fitted by
+    brantel.calibrate, through the fit (CalibrationResult.quote_sensitivities)."""
+    if fit.bounds:
+        raise ValueError("the fit is held at a bound (%s): there the quotes move the model along the bound, not "
+                         "by the normal equations; the quotes' sensitivities are not computed at a bound"
+                         % ", ".join(fit.bounds))
+    if fit.surface is None:
+        raise ValueError("the fit keeps no quotes: fit them with brantel.calibrate")
+    model = [fit.spot, float(rate), float(dividend), float(maturity)] + fit.numbers()
+    r = risk(product, model, call_put, strike, lower, upper, rebate, **options)
+    maturities, strikes, vols, rates, dividends = (numpy.asarray(c, dtype=float).tolist() for c in fit.surface)
+    gradient = [r.d_kappa, r.d_theta, r.d_sigma, r.d_rho, r.d_v0]
+    return numpy.array(_brantel.quote_sensitivities(fit.spot, maturities, strikes, vols, rates, dividends,
+                                                    fit.numbers(), gradient))
+
+
+# The columns a book's row adds for its risk, after the price's own (price,
+# delta, gamma, vega, theta, error), in RiskResult's order.
+BOOK_COLUMNS = ("rho", "phi", "vanna", "volga", "d_kappa", "d_theta", "d_sigma", "d_rho", "d_v0")
+
+
+def book_figures(trade):
+    """The risk columns of a book's trade (a dict of brantel.price's arguments, as
+    brantel.trades.make_trade makes it), by BOOK_COLUMNS' names; ValueError with
+    the cell's text where it has none."""
+    options = {k: trade.get(k) for k in ("curves", "dividends", "monitoring", "exercise", "jumps", "pieces")}
+    r = risk(trade["product"], trade["model"], trade["call_put"], trade["strike"], trade.get("lower", 0.0),
+             trade.get("upper", 0.0), trade.get("rebate", 0.0), trade.get("accuracy"), trade.get("method"),
+             **options)
+    return {c: getattr(r, c) for c in BOOK_COLUMNS}

@@ -2,6 +2,7 @@
 // a fitted surface.
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "ColumnMatrix.h"
 #include "CoreCall.h"
 #include "InterruptWatch.h"
+#include "request/QuoteVega.h"
 #include "request/RiskRequest.h"
 
 namespace py = pybind11;
@@ -63,6 +65,20 @@ py::tuple riskSensitivities(const std::string& product, const std::vector<double
   return out;
 }
 
+// The quotes as the fit took them; the fit's numbers, at its optimum inside the bounds.
+std::vector<double> quoteSensitivities(double spot, const std::vector<double>& maturities,
+                                       const std::vector<double>& strikes, const std::vector<double>& vols,
+                                       const std::vector<double>& rates, const std::vector<double>& dividends,
+                                       const std::array<double, 5>& model, const std::array<double, 5>& gradient) {
+  std::vector<Tarvik::MarketQuote> quotes;
+  for (std::size_t i = 0; i < maturities.size(); ++i) {
+    quotes.push_back({maturities[i], strikes[i], vols[i], rates[i], dividends[i], i + 1});
+  }
+  Tarvik::CalibrationResult fit;
+  fit.model = model;
+  return callCore([&] { return Tarvik::quoteSensitivities(spot, quotes, fit, gradient); });
+}
+
 }  // namespace
 
 void bindRisk(py::module_& module) {
@@ -71,6 +87,11 @@ void bindRisk(py::module_& module) {
              py::arg("method") = std::string(), py::arg("curves") = py::none(), py::arg("dividends") = py::none(),
              py::arg("dates") = py::none(), py::arg("jumps") = py::none(), py::arg("pieces") = py::none(),
              "X_BrantelRisk's fifteen values in its order (RISK_NAMES), then True where the formula gave them.");
+  module.def("quote_sensitivities", &quoteSensitivities, py::arg("spot"), py::arg("maturities"),
+             py::arg("strikes"), py::arg("vols"), py::arg("rates"), py::arg("dividends"), py::arg("model"),
+             py::arg("gradient"),
+             "dV/d(each quote's vol) through the fit (kappa, theta, sigma, rho, v0) of these quotes, from the "
+             "price's gradient in the same five numbers; one a quote, in their order.");
   module.attr("RISK_NAMES") =
       py::tuple(py::cast(std::vector<std::string>(Tarvik::riskRowNames.begin(), Tarvik::riskRowNames.end())));
 }

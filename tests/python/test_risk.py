@@ -2,10 +2,20 @@
 Heston price, the same numbers as the X_BrantelRisk cell, the price's figures
 as brantel.price's, and what it refuses."""
 
+import csv
+import json
+import os
+import subprocess
 import unittest
+from pathlib import Path
+
+import numpy
 
 import brantel
-from support import MODEL, array_constant, cell, heston_price
+from support import ADDIN, MODEL, XLHOST, array_constant, cell, heston_price
+
+SOURCE = Path(os.environ.get("BRANTEL_SOURCE", Path(__file__).resolve().parents[2]))
+DAX_SPOT = 4468.17
 
 FIELDS = ("rate", "dividend", "kappa", "theta", "sigma", "rho", "v0")
 ROWS = (1, 2, 4, 5, 6, 7, 8)
@@ -42,6 +52,44 @@ class Sheet(unittest.TestCase):
         self.assertEqual([row[0] for row in rows], list(brantel.RISK_NAMES))
         for (name, value), ours in zip(rows, r[:15]):
             self.assertEqual(value, ours, msg=name)
+
+
+def dax_columns():
+    with open(SOURCE / "data" / "dax-2002" / "vols.csv", newline="") as handle:
+        rows = list(csv.DictReader(handle))
+    return {c: numpy.array([float(r[c]) for r in rows]) for c in rows[0]}
+
+
+class QuoteSensitivities(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.q = dax_columns()
+        cls.fit = brantel.calibrate(DAX_SPOT, cls.q["maturity"], cls.q["strike"], cls.q["vol"], cls.q["rate"],
+                                    cls.q["dividend"])
+
+    def test_the_cell_gives_the_same_numbers_in_the_quotes_rows(self):
+        ours = self.fit.quote_sensitivities("Vanilla", 1.0, 1, DAX_SPOT, rate=0.03)
+        self.assertEqual(ours.shape, (104,))
+        done = subprocess.run([str(XLHOST), "--json", "--name", "q=%s" % (SOURCE / "data/dax-2002/quotes.csv"),
+                               str(ADDIN), "=X_BrantelQuoteVega(%r,q,,\"Vanilla\",1,%r,1,,,,0.03,0)" % (DAX_SPOT, DAX_SPOT)],
+                              capture_output=True, text=True, timeout=120)
+        rows = [row[0] for row in json.loads(done.stdout.splitlines()[-1])["values"]]
+        # The header's row is empty, each quote's in its row.
+        self.assertEqual(rows[0], "")
+        self.assertEqual(rows[1:], ours.tolist())
+
+    def test_the_sum_is_a_parallel_shift_refitted(self):
+        # +-1e-3: the fit's own stop (a gain below 1e-12 of the cost) is then far below the bump's effect.
+        bump = 1e-3
+        ours = self.fit.quote_sensitivities("Vanilla", 0.5, 0, 0.9 * DAX_SPOT, rate=0.03)
+        refitted = []
+        for shift in (bump, -bump):
+            fit = brantel.calibrate(DAX_SPOT, self.q["maturity"], self.q["strike"], self.q["vol"] + shift,
+                                    self.q["rate"], self.q["dividend"], start=self.fit.numbers())
+            refitted.append(brantel.price("Vanilla", fit.model(0.5)[:1] + [0.03, 0.0, 0.5] + fit.numbers(), 0,
+                                          0.9 * DAX_SPOT).price)
+        parallel = (refitted[0] - refitted[1]) / (2 * bump)
+        self.assertAlmostEqual(float(numpy.sum(ours)), parallel, delta=2e-3 * abs(parallel))
 
 
 class Refusals(unittest.TestCase):
