@@ -156,13 +156,22 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
   return n;
 }
 
-HestonSlice::Panel HestonSlice::makePanel(double lo, double hi) {
-  Panel p{lo, hi, ruleNodes_, {}};
+HestonSlice::PanelPtr HestonSlice::makePanel(double lo, double hi) {
+  if (keeping_) {
+    const auto kept = kept_.find({lo, hi});
+    if (kept != kept_.end()) {
+      return kept->second;
+    }
+  }
+  auto p = std::make_shared<Panel>(Panel{lo, hi, ruleNodes_, {}});
   auto make = [this](double t, double kw, double gw) { return makeNode(t, kw, gw); };
   if (ruleNodes_ == kronrodSmallPanelNodes) {
-    placeKronrodNodesOf<kronrodSmallPanelNodes>(p.nodes.data(), lo, hi, make);
+    placeKronrodNodesOf<kronrodSmallPanelNodes>(p->nodes.data(), lo, hi, make);
   } else {
-    placeKronrodNodesOf<kronrodPanelNodes>(p.nodes.data(), lo, hi, make);
+    placeKronrodNodesOf<kronrodPanelNodes>(p->nodes.data(), lo, hi, make);
+  }
+  if (keeping_) {
+    kept_.emplace(std::make_pair(lo, hi), p);
   }
   return p;
 }
@@ -188,7 +197,8 @@ void HestonSlice::chooseRange() {
     length_ = 8.0 / std::sqrt(variance_);
     ruleNodes_ = kronrodPanelNodes;
   }
-  panels_.push_back(makePanel(0.0, 1.0));
+  first_ = makePanel(0.0, 1.0);
+  panels_.push_back(first_);
 }
 
 HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
@@ -274,8 +284,8 @@ HestonAnalyticPrice HestonSlice::price(double strike, bool isPut) {
 
   std::vector<PanelSums> local;
   local.reserve(panels_.size() + 16);
-  for (const Panel& p : panels_) {
-    local.push_back(sums(p, x));
+  for (const PanelPtr& p : panels_) {
+    local.push_back(sums(*p, x));
   }
   auto totals = [&](double* out, double& error, double& floor) {
     std::fill(out, out + 5, 0.0);
@@ -306,14 +316,14 @@ HestonAnalyticPrice HestonSlice::price(double strike, bool isPut) {
         worst = i;
       }
     }
-    const double lo = panels_[worst].lo;
-    const double hi = panels_[worst].hi;
+    const double lo = panels_[worst]->lo;
+    const double hi = panels_[worst]->hi;
     const double mid = 0.5 * (lo + hi);
     // The panels' order does not matter: the right half goes to the end.
     panels_[worst] = makePanel(lo, mid);
     panels_.push_back(makePanel(mid, hi));
-    local[worst] = sums(panels_[worst], x);
-    local.push_back(sums(panels_.back(), x));
+    local[worst] = sums(*panels_[worst], x);
+    local.push_back(sums(*panels_.back(), x));
     totals(integral, error, floor);
   }
   for (double& v : integral) {
@@ -340,6 +350,24 @@ HestonAnalyticPrice HestonSlice::price(double strike, bool isPut) {
     r.theta -= wanted * (-m.dividend * m.spot * growth + m.rate * strike * discount);
   }
   return r;
+}
+
+HestonAnalyticPrice HestonSlice::priceAsNew(double strike, bool isPut) {
+  if (!first_) {
+    return price(strike, isPut);  // no variance: no panels
+  }
+  std::vector<PanelPtr> own{first_};
+  panels_.swap(own);
+  keeping_ = true;
+  struct Restore {
+    HestonSlice& slice;
+    std::vector<PanelPtr>& own;
+    ~Restore() {
+      slice.keeping_ = false;
+      slice.panels_.swap(own);
+    }
+  } restore{*this, own};
+  return price(strike, isPut);
 }
 
 }  // namespace Tarvik

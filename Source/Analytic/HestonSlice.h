@@ -6,6 +6,9 @@
 
 #include <array>
 #include <complex>
+#include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace Tarvik {
@@ -47,6 +50,13 @@ class HestonSlice {
   // Throws std::runtime_error for a strike that is not a positive number.
   HestonAnalyticPrice price(double strike, bool isPut);
 
+  // The figures a new slice of this model would give, bit for bit: from the
+  // first panel, bisected as there, but each panel made once for all the
+  // strikes priced so, and kept. Many strikes of one maturity then cost the
+  // characteristic function of their panels' union. Leaves the panels of
+  // price() as they were.
+  HestonAnalyticPrice priceAsNew(double strike, bool isPut);
+
   // Characteristic-function evaluations so far (the cost).
   int evaluations() const { return evaluations_; }
 
@@ -65,7 +75,9 @@ class HestonSlice {
     double error, floor;
   };
 
-  Panel makePanel(double lo, double hi);
+  using PanelPtr = std::shared_ptr<const Panel>;
+
+  PanelPtr makePanel(double lo, double hi);
   Node makeNode(double t, double kronrodWeight, double gaussWeight);
   PanelSums sums(const Panel& panel, double x) const;
   void chooseRange();
@@ -84,7 +96,10 @@ class HestonSlice {
   int ruleNodes_ = kronrodPanelNodes;  // the panels' rule: 41 or 61 points
   double varianceByV0_;    // ∂w/∂v0
   double varianceByT_;     // ∂w/∂T
-  std::vector<Panel> panels_;
+  std::vector<PanelPtr> panels_;  // shared with copies: a panel never changes once made
+  PanelPtr first_;                // the new slice's single panel
+  bool keeping_ = false;          // makePanel looks in kept_ first
+  std::map<std::pair<double, double>, PanelPtr> kept_;  // by (lo, hi), for priceAsNew
   int evaluations_ = 0;
 };
 

@@ -7,20 +7,33 @@ and the rows done out of order, not by the book."""
 import collections
 import concurrent.futures
 import contextlib
-import math
 import os
 import time
 
 from . import memory, pricing
 from .trades import FIGURES
 
-# A trade costs from a hundredth of a second to half a minute (the pricing refines
-# its grid until its error estimate meets the accuracy; in the benchmark's book
-# 1.3% of the trades take 61% of the time). The trades expected to be hard go
-# alone; the others in chunks of a few, which cost about a millisecond each to
-# schedule on a cluster and let no worker fall far behind the others.
-MAX_CHUNK = 8
+# A trade costs from tens of microseconds (the formula) to half a minute (the
+# pricing refines its grid until its error estimate meets the accuracy; in the
+# benchmark's book 1.3% of the trades take 61% of the time). The trades expected
+# to be hard go alone; the others in chunks of about CHUNK_SECONDS of expected
+# work (a chunk costs about a millisecond to schedule on a cluster, far less on
+# a thread), at most MAX_CHUNK trades, and small enough that each worker gets
+# CHUNKS_PER_WORKER of the book, so that none falls far behind the others (a
+# cluster's worker fewer: each of its chunks waits some milliseconds for the
+# scheduler's round trip).
+MAX_CHUNK = 256
 CHUNKS_PER_WORKER = 16
+CLUSTER_CHUNKS_PER_WORKER = 4
+THREAD_CHUNK_SECONDS = 0.01
+CLUSTER_CHUNK_SECONDS = 0.1
+# Expected seconds of one trade (one core, measured on the benchmark's books):
+# the formula 41 us with the book's own work; a fixed grid about 1.8 us a node
+# and time step (4;12;8, with its three companion pricings, 1.0 ms); the scheme
+# to an accuracy, when not hard, some tenths of a second.
+FORMULA_SECONDS = 5e-5
+GRID_NODE_STEP_SECONDS = 1.8e-6
+SCHEME_SECONDS = 0.2
 # Chunks handed to each worker thread at once: one running, one waiting, so that
 # a worker never idles while its next chunk travels.
 QUEUED_PER_WORKER = 2
@@ -49,8 +62,20 @@ def price_trade(trade):
     except Exception as e:  # one trade's fault never stops the book
         return {"error_text": "%s: %s" % (type(e).__name__, e)}
     figures = dict(zip(FIGURES, result[:len(FIGURES)]))
+    if trade.get("risk"):
+        try:
+            figures.update(risk_figures(trade))
+        except (ValueError, TypeError) as e:
+            return {"error_text": str(e)}
     figures["error_text"] = ""
     return figures
+
+
+def risk_figures(trade):
+    """The risk columns of a trade (price_frame's risk=True): brantel.risk's book_figures(trade), a dict by
+    the column names of its BOOK_COLUMNS."""
+    from . import risk
+    return risk.book_figures(trade)
 
 
 def price_chunk(trades):
@@ -58,8 +83,22 @@ def price_chunk(trades):
     return [price_trade(t) for t in trades]
 
 
-def chunk_size(count, parallel):
-    return max(1, min(MAX_CHUNK, math.ceil(count / (CHUNKS_PER_WORKER * max(1, parallel)))))
+def expected_seconds(trade):
+    """A light trade's expected pricing time on one core, for the chunks' sizes."""
+    if not uses_scheme(trade):
+        return FORMULA_SECONDS
+    grid = trade["accuracy"]
+    if isinstance(grid, list) and len(grid) == 3 and all(isinstance(x, float) and x >= 1 for x in grid):
+        return FORMULA_SECONDS + GRID_NODE_STEP_SECONDS * (grid[0] + 1) * (grid[1] + 1) * grid[2]
+    return SCHEME_SECONDS
+
+
+def chunk_seconds(pool, count, mean_seconds):
+    """The expected work of a chunk of light trades on this pool: its scheduling's worth, but never so much
+    that a worker gets fewer than CHUNKS_PER_WORKER chunks of a book of count such trades."""
+    parallel = max(1, pool.parallel())
+    share = count * mean_seconds / (getattr(pool, "chunks_per_worker", CHUNKS_PER_WORKER) * parallel)
+    return min(getattr(pool, "chunk_seconds", THREAD_CHUNK_SECONDS), share)
 
 
 def available_cores():
@@ -105,11 +144,13 @@ class Chunk:
     def __init__(self):
         self.indices, self.rows, self.trades = [], [], []
         self.suspect = False
+        self.seconds = 0.0  # expected
 
-    def add(self, k, row, trade):
+    def add(self, k, row, trade, seconds=0.0):
         self.indices.append(k)
         self.rows.append(row)
         self.trades.append(trade)
+        self.seconds += seconds
         return self
 
     def single(self, j):
@@ -124,12 +165,11 @@ def price_stream(work, count, pool, deliver):
     expected to be hard go out first, each alone and the hardest before the others,
     so that they do not end the book on a few busy workers while the others idle."""
     work = iter(work)
-    size = chunk_size(count, pool.parallel())
     flying = {}  # handle -> Chunk
     # Read, not sent, each in the book's order: the hardest trades, the hard ones, the others in chunks.
     hardest, hard, light = collections.deque(), collections.deque(), collections.deque()
     suspects = collections.deque()  # chunks of one trade to try again, one at a time
-    state = {"next": 0, "done": False, "partial": Chunk()}
+    state = {"next": 0, "done": False, "partial": Chunk(), "light": 0, "light_seconds": 0.0}
 
     def first_pending():
         firsts = [c.indices[0] for c in flying.values()]
@@ -151,8 +191,12 @@ def price_stream(work, count, pool, deliver):
             elif expected_cost(trade):
                 (hardest if expected_cost(trade) == 2 else hard).append(Chunk().add(k, row, trade))
             else:
-                partial.add(k, row, trade)
-                if len(partial.trades) == size:
+                seconds = expected_seconds(trade)
+                state["light"] += 1
+                state["light_seconds"] += seconds
+                partial.add(k, row, trade, seconds)
+                budget = chunk_seconds(pool, count, state["light_seconds"] / state["light"])
+                if len(partial.trades) >= MAX_CHUNK or partial.seconds >= budget:
                     light.append(partial)
                     partial = state["partial"] = Chunk()
         if partial.trades:
@@ -199,6 +243,8 @@ def price_stream(work, count, pool, deliver):
 class ThreadPool:
     """Threads of this process (the pricing releases the interpreter lock)."""
 
+    chunk_seconds = THREAD_CHUNK_SECONDS
+
     def __init__(self, threads):
         self.threads = max(1, threads)
         self.executor = concurrent.futures.ThreadPoolExecutor(max_workers=self.threads)
@@ -230,6 +276,9 @@ class ClusterPool:
     """The workers of a Dask cluster. The scheduler reruns the tasks of a worker that
     dies; a scheduler that is lost and does not come back, or a cluster left without
     workers, ends the book with ClusterError."""
+
+    chunk_seconds = CLUSTER_CHUNK_SECONDS
+    chunks_per_worker = CLUSTER_CHUNKS_PER_WORKER
 
     def __init__(self, client, where):
         self.client, self.where = client, where

@@ -5,7 +5,7 @@ import numbers
 from collections.abc import Mapping, Sequence
 from typing import NamedTuple, Optional, Union
 
-from . import _brantel
+from . import _brantel, broadcast
 
 # The worksheet's model range, top to bottom.
 MODEL_FIELDS = ("spot", "rate", "dividend", "maturity", "kappa", "theta", "sigma", "rho", "v0")
@@ -24,7 +24,8 @@ class Grid(NamedTuple):
 
 
 class PriceResult(NamedTuple):
-    """What brantel.price returns, in the order of X_BrantelPrice's rows.
+    """What brantel.price returns, in the order of X_BrantelPrice's rows: numbers
+    for one option, numpy arrays of the arguments' broadcast shape for arrays.
 
     price   the option's value today, in the currency of the spot
     delta   dV/dS
@@ -33,7 +34,8 @@ class PriceResult(NamedTuple):
     theta   dV/dt per year of calendar time
     error   an estimate of the price's absolute error
     grid    the grid of the finest pricing behind the figures, None when the
-            semi-analytic formula priced or nothing was (a barrier touched)
+            semi-analytic formula priced or nothing was (a barrier touched);
+            for arrays a Grid of three integer arrays, 0 where there is none
     """
     price: float
     delta: float
@@ -263,8 +265,9 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
           rebate: float = 0.0, accuracy: AccuracyLike = None, method: Optional[str] = None, *,
           curves: Optional[Mapping] = None, dividends: Optional[Sequence] = None,
           monitoring: Union[None, int, Sequence] = None, exercise: Union[None, int, Sequence] = None,
-          jumps: Optional[Sequence] = None, pieces: Optional[Sequence] = None) -> PriceResult:
-    """Prices one option as the worksheet function X_BrantelPrice does.
+          jumps: Optional[Sequence] = None, pieces: Optional[Sequence] = None, threads: Optional[int] = None,
+          errors: str = "raise") -> PriceResult:
+    """Prices one option as the worksheet function X_BrantelPrice does, or many at once.
 
     product   "Vanilla" (European call or put), "American" (exercisable at any
               time up to maturity), "Barrier" (knock-out call or put paying the
@@ -338,6 +341,19 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
               row before (today for the first), the last beyond its end; they
               replace the model's kappa, theta, sigma, rho (still checked)
 
+    threads   for arrays: the threads that price them, None for the machine's
+              cores; 1 prices on the calling thread alone
+    errors    "raise": an option that cannot be priced raises, as for one
+              option; "nan": its figures are NaN (its grid 0)
+
+    Arrays: call_put, strike, lower, upper, rebate and the model's spot and
+    maturity may each be a number, a list or a numpy array; they broadcast as
+    numpy does, and every figure of the result is an array of that shape,
+    each element what the call with that element's numbers gives, to the
+    bit. The other arguments are shared by all. Vanillas priced by the
+    formula share the characteristic function's evaluations between the
+    strikes of one spot and maturity.
+
     Returns a PriceResult: price, delta (dV/dS), gamma (d2V/dS2), vega
     (dV/d(sqrt v0), per unit of volatility), theta (dV/dt per year), error
     (the estimated absolute error of the price) and the grid used (None for
@@ -346,10 +362,39 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     Raises ValueError with the text the worksheet cell would show when the
     inputs cannot be priced (its texts call monitoring and exercise "dates"),
     or for curves, dividends or dates of the wrong shape; MemoryError when the
-    grid does not fit in memory. The interpreter lock is released while it
-    prices, so threads price in parallel; Ctrl-C stops it on the main thread.
+    grid does not fit in memory. For arrays the text ends with the element's
+    index. The interpreter lock is released while it prices, so threads price
+    in parallel; Ctrl-C stops it on the main thread.
     """
+    broadcast.check_errors(errors)
+    threads = broadcast.thread_count(threads)
     model, jumps = _model_and_jumps(model, jumps)
+    arrays = broadcast.pricing_arguments(model, MODEL_FIELDS, (call_put, strike, lower, upper, rebate))
+    if arrays is not None:
+        shape, model, flat = arrays
+        figures, grids, failures = _brantel.price_many(
+            str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy), _method(method),
+            _curves(curves), _dividends(dividends), _schedule_dates(monitoring, exercise), jumps, _pieces(pieces),
+            flat["spot"], flat["maturity"], flat["call_put"], flat["strike"], flat["lower"], flat["upper"],
+            flat["rebate"], threads, errors == "raise")
+        if failures and errors == "raise":
+            index, text, memory = failures[0]
+            where = " (at index %s)" % (broadcast.index_of(index, shape),)
+            raise (MemoryError if memory else ValueError)(text + where)
+        columns = [figures[:, j].reshape(shape) for j in range(6)]
+        return PriceResult(*columns, Grid(*(grids[:, j].reshape(shape) for j in range(3))))
+    if errors == "nan":
+        try:
+            return _price_one(product, model, call_put, strike, lower, upper, rebate, accuracy, method, curves,
+                              dividends, monitoring, exercise, jumps, pieces)
+        except (ValueError, MemoryError):
+            return PriceResult(*([math.nan] * 6), None)
+    return _price_one(product, model, call_put, strike, lower, upper, rebate, accuracy, method, curves, dividends,
+                      monitoring, exercise, jumps, pieces)
+
+
+def _price_one(product, model, call_put, strike, lower, upper, rebate, accuracy, method, curves, dividends,
+               monitoring, exercise, jumps, pieces):
     figures = _brantel.price_with_greeks(str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy),
                                          _call_put(call_put), _number(strike, "strike"), _number(lower, "lower"),
                                          _number(upper, "upper"), _number(rebate, "rebate"), _method(method),

@@ -10,6 +10,7 @@
 #include "ColumnMatrix.h"
 #include "CoreCall.h"
 #include "InterruptWatch.h"
+#include "PriceManyBinding.h"
 #include "request/PriceWithGreeksRequest.h"
 #include "request/RequestLayout.h"
 
@@ -84,6 +85,7 @@ void bindPrice(py::module_& module) {
                                                                                 Tarvik::modelRowNames.end())));
   module.attr("GRID_ROW_NAMES") = py::tuple(py::cast(std::vector<std::string>(
       Tarvik::accuracyGridRowNames.begin(), Tarvik::accuracyGridRowNames.end())));
+  bindPriceMany(module);
   module.def("stop_every_pricing", &stopEveryPricing, py::arg("stop"),
              "While set, every pricing of the process, on any thread, stops at its next time step.");
 }

@@ -207,7 +207,8 @@ class PriceIsTheWorksheetCell(unittest.TestCase):
         cases = [({"strike": "abc"}, "strike is not a number: 'abc'"),
                  ({"strike": None}, "strike is not a number: None"),
                  ({"lower": "low"}, "lower is not a number: 'low'"),
-                 ({"rebate": [1]}, "rebate is not a number: [1]")]
+                 # A list is an array of rebates (brantel.price over arrays); a mapping is none.
+                 ({"rebate": {"r": 1}}, "rebate is not a number: {'r': 1}")]
         for wrong, expected in cases:
             arguments = dict({"strike": 100, "lower": 80, "upper": 125, "rebate": 0.0}, **wrong)
             with self.subTest(arguments=arguments), self.assertRaises(ValueError) as caught:
