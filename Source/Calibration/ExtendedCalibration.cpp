@@ -1,5 +1,7 @@
 #include "Calibration/ExtendedCalibration.h"
 
+#include "Analytic/HestonSlice.h"
+#include "Analytic/ImpliedVolatility.h"
 #include "Calibration/FitDetermination.h"
 #include "Calibration/PulledFit.h"
 #include "VecMat/ErrorText.h"
@@ -7,7 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace Tarvik {
@@ -192,6 +196,41 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
   const ModelPiece& p = result.model.pieces.front();
   result.feller = 2.0 * p.kappa * p.theta / (p.sigma * p.sigma);
   return result;
+}
+
+HestonParams shapedParams(double spot, double rate, double dividend, const ShapedModel& m) {
+  const ModelPiece& p = m.pieces.front();
+  HestonParams params = makeHestonParams(spot, rate, dividend, p.kappa, p.theta, p.sigma, p.rho, m.v0);
+  if (m.pieces.size() > 1) params.pieces = std::make_shared<const std::vector<ModelPiece>>(m.pieces);
+  params.jumpIntensity = m.jumpIntensity;
+  params.jumpMean = m.jumpMean;
+  params.jumpVol = m.jumpVol;
+  return params;
+}
+
+std::vector<double> shapedSmile(double spot, const ShapedModel& model, double maturity, double rate, double dividend,
+                                const std::vector<double>& strikes) {
+  if (!(spot > 0.0) || !(maturity > 0.0) || !std::isfinite(spot) || !std::isfinite(maturity)) {
+    raiseError("the spot and the maturity must be positive numbers");
+  }
+  if (model.pieces.empty()) raiseError("the model needs at least one piece");
+  for (double k : strikes) {
+    if (!(k > 0.0) || !std::isfinite(k)) raiseError("the strikes must be positive numbers");
+  }
+  HestonSlice slice(shapedParams(spot, rate, dividend, model), maturity);
+  const double forward = spot * std::exp((rate - dividend) * maturity);
+  std::vector<double> vols(strikes.size(), std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t j = 0; j < strikes.size(); ++j) {
+    const bool call = strikes[j] >= forward;
+    try {
+      const double price = slice.price(strikes[j], !call).price;
+      const double vol = impliedVolatility(price, spot, rate, dividend, maturity, call, strikes[j]);
+      if (vol > 0.0) vols[j] = vol;
+    } catch (const std::exception&) {
+      // no implied volatility: NaN, a gap in the drawing
+    }
+  }
+  return vols;
 }
 
 }  // namespace Tarvik

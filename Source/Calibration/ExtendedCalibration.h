@@ -48,4 +48,13 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
                                         const std::optional<ShapedModel>& start, const std::function<bool()>& stop,
                                         const CalibrationSettings& settings = {});
 
+// The shaped model's Black implied volatility at each strike of one maturity
+// (of the out-of-the-money option, priced by HestonSlice.h), NaN where its
+// price has none. For drawing a fit against its quotes.
+std::vector<double> shapedSmile(double spot, const ShapedModel& model, double maturity, double rate, double dividend,
+                                const std::vector<double>& strikes);
+
+// The pricing record of a shaped model (its pieces and jumps) on a flat market.
+HestonParams shapedParams(double spot, double rate, double dividend, const ShapedModel& model);
+
 }  // namespace Tarvik

@@ -1,6 +1,7 @@
-"""python3 -m brantel.calibrate QUOTES.csv [-o PARAMS.json] [--plot FIT.png]
+"""python3 -m brantel.calibrate QUOTES.csv [-o PARAMS.json] [--plot FIT.png] [--model M]
 
-Fits the Heston model to a CSV of implied-volatility quotes, one a line, with
+Fits the Heston model (or with --model piecewise or bates its piecewise or
+jump form) to a CSV of implied-volatility quotes, one a line, with
 the columns maturity (years), strike and vol, and optionally rate, dividend
 and spot (else --rate, --dividend, --spot). Prints the fit's figures, and a
 warning line where the quotes leave numbers free or the model is held at a
@@ -14,7 +15,7 @@ import math
 import sys
 import warnings
 
-from .fitting import FIT_FIELDS, calibrate
+from .fitting import FIT_FIELDS, JUMP_FIELDS, MODELS, calibrate
 
 COLUMNS = ("maturity", "strike", "vol", "rate", "dividend", "spot")
 
@@ -53,9 +54,15 @@ def read_quotes(path, options):
 
 
 def figures(fit):
-    return {"kappa": fit.kappa, "theta": fit.theta, "sigma": fit.sigma, "rho": fit.rho, "v0": fit.v0,
-            "rmse": fit.rmse, "max_error": fit.max_error, "quotes": fit.quotes, "iterations": fit.iterations,
-            "feller": fit.feller, "undetermined": list(fit.undetermined), "bounds": list(fit.bounds)}
+    result = {"kappa": fit.kappa, "theta": fit.theta, "sigma": fit.sigma, "rho": fit.rho, "v0": fit.v0,
+              "rmse": fit.rmse, "max_error": fit.max_error, "quotes": fit.quotes, "iterations": fit.iterations,
+              "feller": fit.feller, "undetermined": list(fit.undetermined), "bounds": list(fit.bounds),
+              "model": fit.model_name}
+    if fit.jumps is not None:
+        result.update(zip(JUMP_FIELDS, fit.jumps))
+    if fit.pieces is not None:
+        result["pieces"] = [list(p) for p in fit.pieces]
+    return result
 
 
 def main(argv=None):
@@ -66,21 +73,37 @@ def main(argv=None):
     parser.add_argument("--spot", type=float, help="the spot, when the CSV has no spot column")
     parser.add_argument("--rate", type=float, help="the rate of quotes without one (default 0)")
     parser.add_argument("--dividend", type=float, help="the dividend yield of quotes without one (default 0)")
-    parser.add_argument("--start", help="kappa,theta,sigma,rho,v0 to start from")
+    parser.add_argument("--start", help="kappa,theta,sigma,rho,v0 to start from (bates: then the jumps' "
+                        "intensity, mean, vol)")
+    parser.add_argument("--model", default="heston", choices=MODELS, help="the model fitted (default heston)")
+    parser.add_argument("--breaks", help="piecewise: the break times in years, e.g. 0.25,1")
+    parser.add_argument("--piecewise", default="kappa", help="piecewise: the numbers that change at the breaks, "
+                        "e.g. kappa,theta (default kappa)")
     options = parser.parse_args(argv)
     try:
         spot, table = read_quotes(options.quotes, options)
         start = [float(x) for x in options.start.split(",")] if options.start else None
+        breaks = [float(x) for x in options.breaks.split(",")] if options.breaks else None
+        piecewise = [n for n in options.piecewise.replace(";", ",").split(",") if n.strip()]
         with warnings.catch_warnings():
             warnings.simplefilter("ignore", RuntimeWarning)  # said below, with the figures
             fit = calibrate(spot, table["maturity"], table["strike"], table["vol"], table["rate"], table["dividend"],
-                            start=start, rows=table["line"])
+                            start=start, rows=table["line"], model=options.model, breaks=breaks,
+                            piecewise=piecewise)
     except (OSError, ValueError) as failure:
         print("brantel.calibrate: %s" % str(failure).strip(), file=sys.stderr)
         return 1
     result = figures(fit)
-    for name in FIT_FIELDS:
-        print("%-10s %.7g" % (name, result[name]))
+    print("%-10s %s" % ("model", fit.model_name))
+    if fit.pieces is not None:
+        for end, kappa, theta, sigma, rho in fit.pieces:
+            print("%-10s to %.6g: kappa %.7g theta %.7g sigma %.7g rho %.7g" % ("piece", end, kappa, theta, sigma, rho))
+        print("%-10s %.7g" % ("v0", fit.v0))
+    else:
+        for name in FIT_FIELDS:
+            print("%-10s %.7g" % (name, result[name]))
+    for name in JUMP_FIELDS if fit.jumps is not None else ():
+        print("%-14s %.7g" % (name, result[name]))
     print("%-10s %.7g (%.4g vol points)" % ("rmse", fit.rmse, 100 * fit.rmse))
     print("%-10s %.7g (%.4g vol points)" % ("max error", fit.max_error, 100 * fit.max_error))
     print("%-10s %d" % ("quotes", fit.quotes))

@@ -199,5 +199,143 @@ class CommandLine(unittest.TestCase):
             self.assertIn("kappa", json.loads((d / "one.json").read_text())["undetermined"])
 
 
+# QuantLib's engines for the piecewise and Bates models, the fitted model's vol at a DAX quote by them.
+def quantlib_vol(fit, maturity, strike, rate, spot=4468.17):
+    import QuantLib as ql
+    today = ql.Date(5, 7, 2002)
+    ql.Settings.instance().evaluationDate = today
+    counter = ql.Actual365Fixed()
+
+    def flat(r):
+        return ql.YieldTermStructureHandle(ql.FlatForward(today, r, counter))
+
+    s0 = ql.QuoteHandle(ql.SimpleQuote(spot))
+    if fit.jumps is not None:
+        process = ql.BatesProcess(flat(rate), flat(0.0), s0, fit.v0, fit.kappa, fit.theta, fit.sigma, fit.rho,
+                                  *fit.jumps)
+        engine = ql.BatesEngine(ql.BatesModel(process), 1e-13, 1000000)
+    else:
+        breaks = [p[0] for p in fit.pieces[:-1]]
+
+        def piecewise(k, constraint):
+            parameter = ql.PiecewiseConstantParameter(breaks, constraint)
+            for i, p in enumerate(fit.pieces):
+                parameter.setParam(i, p[k])
+            return parameter
+
+        model = ql.PiecewiseTimeDependentHestonModel(
+            flat(rate), flat(0.0), s0, fit.v0, piecewise(2, ql.PositiveConstraint()),
+            piecewise(1, ql.PositiveConstraint()), piecewise(3, ql.PositiveConstraint()),
+            piecewise(4, ql.BoundaryConstraint(-1, 1)), ql.TimeGrid(breaks + [max(maturity, breaks[-1] + 1)]))
+        engine = ql.AnalyticPTDHestonEngine(model, 1e-13, 1000000)
+    forward = spot * numpy.exp(rate * maturity)
+    kind = ql.Option.Call if strike >= forward else ql.Option.Put
+    option = ql.VanillaOption(ql.PlainVanillaPayoff(kind, strike), ql.EuropeanExercise(today + round(maturity * 365)))
+    option.setPricingEngine(engine)
+    undiscounted = option.NPV() * numpy.exp(rate * maturity)
+    return ql.blackFormulaImpliedStdDev(kind, strike, forward, undiscounted, 1.0, 0.0, 0.2, 1e-14, 1000) / \
+        numpy.sqrt(maturity)
+
+
+class ShapedFits(unittest.TestCase):
+    """The piecewise and Bates fits of the DAX surface from QuantLib's test starts:
+    Σ(100 x error)^2 near QuantLib's (74.4 ± 1 with kappa piecewise at 0.25, 36.6
+    ± 2.5 for Bates), the add-in's cell the same fit, QuantLib's engines seeing
+    the residuals at the fitted model, and the fit passed on to brantel.price."""
+
+    STARTS = {"piecewise": dict(kappa=10, theta=0.1, sigma=0.5, rho=-0.5, v0=0.1),
+              "bates": dict(kappa=1, theta=0.0433, sigma=1e-4, rho=0, v0=0.0433, jump_intensity=1.1098,
+                            jump_mean=-0.1285, jump_vol=0.1702)}
+
+    @classmethod
+    def setUpClass(cls):
+        cls.q = dax_columns()
+        cls.fits = {}
+        for name, start in cls.STARTS.items():
+            breaks = [0.25] if name == "piecewise" else None
+            cls.fits[name] = brantel.calibrate(4468.17, cls.q["maturity"], cls.q["strike"], cls.q["vol"],
+                                               cls.q["rate"], cls.q["dividend"], start=start, model=name,
+                                               breaks=breaks)
+
+    def test_sums_near_quantlibs_and_its_engines_see_the_residuals(self):
+        for name, (expected, tolerance) in {"piecewise": (74.4, 1.0), "bates": (36.6, 2.5)}.items():
+            fit = self.fits[name]
+            self.assertEqual(fit.model_name, name)
+            self.assertAlmostEqual(float(numpy.sum((100 * fit.residuals) ** 2)), expected, delta=tolerance, msg=name)
+            for i in range(0, 104, 9):
+                vol = quantlib_vol(fit, self.q["maturity"][i], self.q["strike"][i], self.q["rate"][i])
+                self.assertAlmostEqual(vol - self.q["vol"][i], fit.residuals[i], delta=1e-8, msg="%s quote %d" % (name, i))
+        self.assertEqual(len(self.fits["piecewise"].pieces), 2)
+        self.assertEqual(self.fits["piecewise"].pieces[0][0], 0.25)
+        self.assertIsNone(self.fits["piecewise"].jumps)
+        self.assertIsNone(self.fits["bates"].pieces)
+        self.assertEqual(len(self.fits["bates"].jumps), 3)
+
+    def test_the_cell_gives_the_same_fit(self):
+        arguments = {"piecewise": ',{10;0.1;0.5;-0.5;0.1},"Piecewise",0.25',
+                     "bates": ',{1;0.0433;0.0001;0;0.0433;1.1098;-0.1285;0.1702},"Bates"'}
+        for name, tail in arguments.items():
+            done = subprocess.run([str(XLHOST), "--json", "--name", "q=%s" % (SOURCE / "data/dax-2002/quotes.csv"),
+                                   str(ADDIN), "=X_BrantelCalibrate(4468.17,q%s)" % tail],
+                                  capture_output=True, text=True, timeout=120)
+            values = json.loads(done.stdout.splitlines()[-1])["values"]
+            fit = self.fits[name]
+            self.assertEqual([row[0] for row in values[:10]], fit.numbers() + [fit.rmse, fit.max_error, fit.quotes,
+                                                                               fit.iterations, fit.feller], name)
+            if name == "bates":
+                self.assertEqual([row[0] for row in values[12:15]], list(fit.jumps))
+            else:
+                self.assertEqual([tuple(row) for row in values[15:]], fit.pieces)
+
+    def test_the_fit_prices_through_brantel_price(self):
+        # The fitted model's out-of-the-money prices give back its residuals.
+        for name, fit in self.fits.items():
+            for i in (0, 50, 103):
+                t, k, r = self.q["maturity"][i], self.q["strike"][i], self.q["rate"][i]
+                call = k >= 4468.17 * numpy.exp(r * t)
+                price = brantel.price("Vanilla", fit.model(t), int(call), k, method="analytic", pieces=fit.pieces)
+                vol = brantel.implied_vol(price.price, 4468.17, r, 0.0, t, int(call), k)
+                self.assertAlmostEqual(vol - self.q["vol"][i], fit.residuals[i], delta=1e-9, msg="%s quote %d" % (name, i))
+                self.assertAlmostEqual(float(fit.smile(t, [k], r, 0.0)[0]) - self.q["vol"][i], fit.residuals[i],
+                                       delta=1e-9, msg="%s smile %d" % (name, i))
+
+    def test_bad_models_and_starts_are_refused(self):
+        q = self.q
+        cases = [(dict(model="cubic"), 'model must be "heston", "piecewise" or "bates"'),
+                 (dict(model="piecewise"), 'breaks: model="piecewise" needs its break times'),
+                 (dict(model="bates", breaks=[0.5]), 'breaks are for model="piecewise" only'),
+                 (dict(model="piecewise", breaks=[0.5], piecewise=("kappa", "vega")), "'vega' is not one of kappa"),
+                 (dict(model="piecewise", breaks=[0.5, 0.25]), "break time 2 is 0.25; break times must increase"),
+                 (dict(model="bates", start=[1, 0.1, 0.5, -0.5, 0.1]), "start needs 8 numbers (kappa, theta, sigma"),
+                 (dict(model="bates", start=dict(kappa=1, theta=0.1, sigma=0.5, rho=-0.5, v0=0.1)),
+                  "start lacks jump_intensity, jump_mean, jump_vol"),
+                 (dict(model="piecewise", breaks=[0.5], start=dict(kappa=1, theta=0.1, sigma=0.5, rho=-0.5, v0=0.1,
+                                                                   jump_vol=0.1)),
+                  "start: jump_vol is not one of kappa, theta, sigma, rho, v0")]
+        for options, text in cases:
+            with self.assertRaises(ValueError, msg=str(options)) as caught:
+                brantel.calibrate(4468.17, q["maturity"], q["strike"], q["vol"], q["rate"], q["dividend"], **options)
+            self.assertIn(text, str(caught.exception))
+
+    def test_the_picture_names_the_model(self):
+        from brantel.fitplot import model_numbers, model_title
+        self.assertEqual(model_title(self.fits["bates"]), "Bates (Heston with jumps)")
+        self.assertEqual(model_title(self.fits["piecewise"]), "Piecewise Heston (breaks at 0.25)")
+        kappas = [p[1] for p in self.fits["piecewise"].pieces]
+        self.assertIn("kappa %.4g | %.4g," % tuple(kappas), model_numbers(self.fits["piecewise"]))
+        with scratch() as d:
+            env = dict(os.environ, PYTHONPATH=str(BUILD / "python"))
+            done = subprocess.run([sys.executable, "-m", "brantel.calibrate", str(SOURCE / "data/dax-2002/quotes.csv"),
+                                   "--spot", "4468.17", "--model", "piecewise", "--breaks", "0.25", "-o",
+                                   str(d / "fit.json"), "--plot", str(d / "fit.png")],
+                                  capture_output=True, text=True, env=env, timeout=120)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            figures = json.loads((d / "fit.json").read_text())
+            self.assertEqual(figures["model"], "piecewise")
+            self.assertEqual(len(figures["pieces"]), 2)
+            self.assertAlmostEqual(104 * 1e4 * figures["rmse"] ** 2, 74.4, delta=1.0)
+            self.assertTrue((d / "fit.png").stat().st_size > 0)
+
+
 if __name__ == "__main__":
     unittest.main()
