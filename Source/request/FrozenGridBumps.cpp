@@ -104,7 +104,8 @@ double middleSlope(double xm, double x0, double xp, double fm, double f0, double
 }  // namespace
 
 SchemeBumps frozenGridBumps(const Product& product, const HestonParams& params, const PriceAndGreeks& priced,
-                            bool fixedGrid, const GridSize& asked, const StopQuery& stopRequested) {
+                            bool fixedGrid, const GridSize& asked, const StopQuery& stopRequested,
+                            FrozenGridPrices* alsoPriced) {
   if (params.market) {
     raiseError("the scheme's sensitivities take a flat market: curves and cash dividends have no rate or yield of "
                "one number to move; leave them out, or price a \"Vanilla\" by the formula");
@@ -181,6 +182,29 @@ SchemeBumps frozenGridBumps(const Product& product, const HestonParams& params, 
   const double y = std::sqrt(params.v0);
   r.vanna = 2.0 * y * middleSlope(vm, v0, vp, delta[0], delta[1], delta[2]);
   r.volga = 2.0 * byV0[1] + 4.0 * params.v0 * middleSlope(vm, v0, vp, byV0[0], byV0[1], byV0[2]);
+  if (alsoPriced != nullptr) {
+    alsoPriced->prices.clear();
+    for (const std::array<double, 5>& m : alsoPriced->models) {
+      HestonParams moved = params;
+      moved.kappa = m[0];
+      moved.theta = m[1];
+      moved.sigma = m[2];
+      moved.rho = m[3];
+      moved = withNumbers(moved);
+      double at[3];
+      for (int side = -1; side <= 1; ++side) {
+        FrozenGrid beside = frozen;
+        beside.domain.v0 = variance[j0 + side];
+        moved.v0 = variance[j0 + side];
+        at[side + 1] = frozenValues(product, moved, beside, stopRequested).price;
+      }
+      // Lagrange's quadratic through the three nodes, at the model's v0.
+      const double v = m[4];
+      alsoPriced->prices.push_back(at[0] * (v - v0) * (v - vp) / ((vm - v0) * (vm - vp)) +
+                                   at[1] * (v - vm) * (v - vp) / ((v0 - vm) * (v0 - vp)) +
+                                   at[2] * (v - vm) * (v - v0) / ((vp - vm) * (vp - v0)));
+    }
+  }
   return r;
 }
 

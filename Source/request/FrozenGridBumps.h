@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "Precise/PriceAndGreeks.h"
 
 namespace Tarvik {
@@ -21,11 +24,21 @@ struct SchemeBumps {
   double byKappa = 0.0, byTheta = 0.0, bySigma = 0.0, byRho = 0.0;
 };
 
+// Prices on the same frozen grid under other κ, θ, σ, ρ, v0 (each a list of
+// five), to check what the bumps feed against a model moved by more than a
+// bump (a refit): the value at another v0 is the quadratic through the nodes
+// beside the priced v0 (three marches a model).
+struct FrozenGridPrices {
+  std::vector<std::array<double, 5>> models;
+  std::vector<double> prices;
+};
+
 // fixedGrid: priced on the grid the cell asked for (asked holds its time
 // steps), else on the ladder. Raises where the grid cannot be held: curves or
 // cash dividends, pieces, the one-factor line (σ = 0), a variance smoothed
 // for want of diffusion, v0 on the grid's lowest node.
 SchemeBumps frozenGridBumps(const Product& product, const HestonParams& params, const PriceAndGreeks& priced,
-                            bool fixedGrid, const GridSize& asked, const StopQuery& stopRequested);
+                            bool fixedGrid, const GridSize& asked, const StopQuery& stopRequested,
+                            FrozenGridPrices* alsoPriced = nullptr);
 
 }  // namespace Tarvik

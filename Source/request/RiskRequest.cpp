@@ -73,7 +73,7 @@ bool americanCallIsEuropean(const Product& product, const HestonParams& params) 
 
 }  // namespace
 
-RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested) {
+RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested, FrozenGridPrices* alsoPriced) {
   const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   if (kind == ProductKind::knockIn || kind == ProductKind::touch) {
     raiseError(std::string("the sensitivities of a \"") + pricedProductName(kind) +
@@ -107,7 +107,7 @@ RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopReq
     }
     const EuropeanVanilla european(input.maturity, terms.strike, product.isPut);
     const Product& marched = americanCallIsEuropean(product, params) ? static_cast<const Product&>(european) : product;
-    const SchemeBumps b = frozenGridBumps(marched, params, base, fixedGrid, asked, stopRequested);
+    const SchemeBumps b = frozenGridBumps(marched, params, base, fixedGrid, asked, stopRequested, alsoPriced);
     r.rho = b.rho;
     r.phi = b.phi;
     r.vanna = b.vanna;
@@ -166,11 +166,11 @@ class RiskValues final : public PriceArguments {
 RiskResult riskRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
                        std::int32_t callPut, double strike, double lowerBarrier, double upperBarrier, double rebate,
                        const StopQuery& stopRequested, const std::string& method, const ScheduleTables& schedule,
-                       const ModelTables& modelTables) {
+                       const ModelTables& modelTables, FrozenGridPrices* alsoPriced) {
   return riskRequest(RiskValues(productName, model, accuracy,
                                 TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate), method, schedule,
                                 modelTables),
-                     stopRequested);
+                     stopRequested, alsoPriced);
 }
 
 }  // namespace Tarvik

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Precise/PriceAndGreeks.h"
+#include "request/FrozenGridBumps.h"
 #include "request/PriceArguments.h"
 #include "request/PriceWithGreeksRequest.h"
 
@@ -39,13 +40,16 @@ std::array<double, riskRows> riskValues(const RiskResult& r);
 // ∂V/∂r = T(S·Δ - V), ∂V/∂q = -T·S·Δ. A barrier already touched is worth what
 // it pays whatever the model: every sensitivity 0. Raises with the cell's text
 // for a "KnockIn" or a "Touch" (their legs are priced one by one) and where a
-// method cannot hold its numbers (FrozenGridBumps.h).
-RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested);
+// method cannot hold its numbers (FrozenGridBumps.h). alsoPriced, on the
+// scheme's path, is filled with its models' prices on the frozen grid.
+RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested,
+                       FrozenGridPrices* alsoPriced = nullptr);
 
 // The same with arguments that are numbers already; an empty method is "auto".
 RiskResult riskRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
                        std::int32_t callPut, double strike, double lowerBarrier, double upperBarrier, double rebate,
                        const StopQuery& stopRequested, const std::string& method = {},
-                       const ScheduleTables& schedule = {}, const ModelTables& modelTables = {});
+                       const ScheduleTables& schedule = {}, const ModelTables& modelTables = {},
+                       FrozenGridPrices* alsoPriced = nullptr);
 
 }  // namespace Tarvik

@@ -143,6 +143,47 @@ TEST_F(QuoteVega, TheSumIsTheParallelShift) {
   EXPECT_NEAR(sum, parallel, 1e-3 * std::fabs(parallel));
 }
 
+// A barrier on the scheme: its model sensitivities are the frozen grid's
+// bumps, so the refitted models are priced on that grid too (FrozenGridPrices:
+// the grid of the price, not one placed anew for each model, whose own error
+// moves with the model by more than 1e-3 of these slopes).
+TEST_F(QuoteVega, BarrierAgainstBumpAndRecalibrateOnTheFrozenGrid) {
+  const Option barrier{"down-and-out put", "Barrier", 1.0, 0.03, 0.0, 0, daxSpot, 0.8 * daxSpot, 0};
+  const MatrixPtr grid = makeMatrix(3, 1);
+  (*grid)(0, 0) = 32;
+  (*grid)(1, 0) = 100;
+  (*grid)(2, 0) = 80;
+  const RiskResult r = riskRequest(barrier.product, modelRange(barrier, fit_->model), grid, barrier.callPut,
+                                   barrier.strike, barrier.lower, barrier.upper, 0, never);
+  ASSERT_FALSE(r.formula);
+  const std::vector<double> byQuote =
+      quoteSensitivities(daxSpot, *quotes_, *fit_, {r.byKappa, r.byTheta, r.bySigma, r.byRho, r.byV0});
+  std::size_t largest = 0;
+  for (std::size_t j = 0; j < byQuote.size(); ++j) {
+    if (std::fabs(byQuote[j]) > std::fabs(byQuote[largest])) largest = j;
+  }
+  // The largest quote's, and all quotes at once (the sum).
+  FrozenGridPrices refitted;
+  for (const bool all : {false, true}) {
+    for (const double shift : {bump, -bump}) {
+      std::vector<MarketQuote> moved = *quotes_;
+      for (std::size_t j = 0; j < moved.size(); ++j) {
+        if (all || j == largest) moved[j].vol += shift;
+      }
+      const CalibrationResult fit = calibrateHeston(daxSpot, moved, fit_->model, never);
+      refitted.models.push_back(polished(moved, fit.model));
+    }
+  }
+  riskRequest(barrier.product, modelRange(barrier, fit_->model), grid, barrier.callPut, barrier.strike,
+              barrier.lower, barrier.upper, 0, never, "", {}, {}, &refitted);
+  ASSERT_EQ(refitted.prices.size(), 4u);
+  const double one = (refitted.prices[0] - refitted.prices[1]) / (2 * bump);
+  const double parallel = (refitted.prices[2] - refitted.prices[3]) / (2 * bump);
+  EXPECT_NEAR(byQuote[largest], one, 1e-3 * std::fabs(one)) << "quote of row " << (*quotes_)[largest].row;
+  const double sum = std::accumulate(byQuote.begin(), byQuote.end(), 0.0);
+  EXPECT_NEAR(sum, parallel, 1e-3 * std::fabs(parallel));
+}
+
 // Why the second-order term: on the DAX fit (residuals up to a few vol points)
 // JᵀJ alone is off by far more than the 1e-3 asked (measured: 11.3 on the
 // largest sensitivity of 39.9), and the bumps above agree with the full one.
