@@ -116,7 +116,7 @@ SchemeBumps frozenGridBumps(const Product& product, const HestonParams& params, 
   }
   if (linePricingApplies(product, params)) {
     raiseError("the scheme's sensitivities need a volatility of variance above 0: with sigma = 0 the scheme prices "
-               "on one line, where sigma and rho cannot move");
+               "on one line, where sigma and rho cannot move: give sigma above 0");
   }
   if (!fixedGrid && varianceWithoutDiffusion(params) && kindOf(product) != ProductKind::american) {
     raiseError("the scheme's sensitivities need a variance that diffuses (2 kappa theta / sigma^2 at most 1000): "

@@ -141,7 +141,7 @@ HestonModelGreeks hestonModelGreeks(const HestonParams& m, double maturity, doub
   const ModelGreeksQuadrature quadrature(m, maturity);
   const double w = quadrature.variance();
   if (!(w > 0.0) || !std::isfinite(w)) {
-    raiseError("the model's sensitivities need a variance above 0 (v0 or theta)");
+    raiseError("the model's sensitivities need a variance above 0: give v0 or theta above 0");
   }
   const double discount = std::exp(-m.rate * maturity);
   const double forward = m.spot * std::exp((m.rate - m.dividend) * maturity);

@@ -23,14 +23,14 @@ std::vector<double> quoteSensitivities(double spot, const std::vector<MarketQuot
     }
     raiseError("the fit is held at a bound (" + held +
                "): there the quotes move the model along the bound, not by the normal equations; the quotes' "
-               "sensitivities are not computed at a bound");
+               "sensitivities are not computed at a bound: give quotes the model fits inside its bounds");
   }
   VolSurfaceFit surface(spot, quotes);
   Eigen::VectorXd residuals;
   Eigen::MatrixXd jacobian;
   if (!surface.evaluateModel(fit.model, residuals, jacobian)) {
     raiseError("the fitted model has no implied volatility at some quote: the quotes' sensitivities need one at "
-               "every quote");
+               "every quote; leave out the quotes far in the wings");
   }
   Eigen::MatrixXd curvatureMatrix = jacobian.transpose() * jacobian;
   if (curvature == FitCurvature::full) {
@@ -45,7 +45,7 @@ std::vector<double> quoteSensitivities(double spot, const std::vector<MarketQuot
       Eigen::MatrixXd jUp, jDown;
       if (!surface.evaluateModel(up, r, jUp) || !surface.evaluateModel(down, r, jDown)) {
         raiseError("the fitted model has no implied volatility at some quote beside the optimum: the quotes' "
-                   "sensitivities need one at every quote");
+                   "sensitivities need one at every quote; leave out the quotes far in the wings");
       }
       // Row k: Σ_i r_i ∂J_il/∂p_k.
       second.row(k) = residuals.transpose() * ((jUp - jDown) / (2.0 * h));
@@ -56,7 +56,7 @@ std::vector<double> quoteSensitivities(double spot, const std::vector<MarketQuot
   const Eigen::FullPivLU<Eigen::MatrixXd> lu(curvatureMatrix);
   if (!lu.isInvertible()) {
     raiseError("the fit's normal equations are singular: the quotes leave a model number free, and a quote's "
-               "move has no one answer");
+               "move has no one answer; add quotes that fix it (more maturities or strikes)");
   }
   const Eigen::VectorXd weights = lu.solve(gradient);
   const Eigen::VectorXd byQuote = jacobian * weights;

@@ -44,7 +44,8 @@ void requireFinite(const RiskResult& r) {
   for (std::size_t i = 0; i < riskRows; ++i) {
     if (!std::isfinite(values[i])) {
       raiseError(std::string("the sensitivity ") + riskRowNames[i] + " (row " + std::to_string(i + 1) +
-                 ") is not a finite number: the model and contract lie beyond double precision");
+                 ") is not a finite number: the model and contract lie beyond double precision; bring spot, strike and "
+                 "barriers closer in size");
     }
   }
 }
@@ -77,8 +78,8 @@ RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopReq
   const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   if (kind == ProductKind::knockIn || kind == ProductKind::touch) {
     raiseError(std::string("the sensitivities of a \"") + pricedProductName(kind) +
-               "\" are not computed yet: take its legs' and combine them (a knock-in is the \"Vanilla\" less the \"Barrier\" without rebate "
-               "plus the rebate times the \"DNT\"; a touch is e^(-rT) less the \"DNT\")");
+               "\" are not computed yet: take its legs' and combine them (a knock-in is the \"Vanilla\" less the "
+               "\"Barrier\" without rebate plus the rebate times the \"DNT\"; a touch is e^(-rT) less the \"DNT\")");
   }
   const PriceAndGreeks base = priceWithGreeksRequest(arguments, stopRequested);
   // Read again, as the pricing did (its checks have passed).

@@ -77,8 +77,8 @@ def quote_sensitivities(fit, product, maturity, call_put, strike, lower=0.0, upp
     brantel.calibrate, through the fit (CalibrationResult.quote_sensitivities)."""
     if fit.bounds:
         raise ValueError("the fit is held at a bound (%s): there the quotes move the model along the bound, not "
-                         "by the normal equations; the quotes' sensitivities are not computed at a bound"
-                         % ", ".join(fit.bounds))
+                         "by the normal equations; the quotes' sensitivities are not computed at a bound: give "
+                         "quotes the model fits inside its bounds" % ", ".join(fit.bounds))
     if fit.surface is None:
         raise ValueError("the fit keeps no quotes: fit them with brantel.calibrate")
     model = [fit.spot, float(rate), float(dividend), float(maturity)] + fit.numbers()
@@ -98,7 +98,8 @@ def book_figures(trade):
     """The risk columns of a book's trade (a dict of brantel.price's arguments, as
     brantel.trades.make_trade makes it), by BOOK_COLUMNS' names; ValueError with
     the cell's text where it has none."""
-    options = {k: trade.get(k) for k in ("curves", "dividends", "monitoring", "exercise", "jumps", "pieces")}
+    names = ("curves", "dividends", "monitoring", "exercise", "jumps", "pieces")
+    options = {k: trade.get(k) for k in names}
     r = risk(trade["product"], trade["model"], trade["call_put"], trade["strike"], trade.get("lower", 0.0),
              trade.get("upper", 0.0), trade.get("rebate", 0.0), trade.get("accuracy"), trade.get("method"),
              **options)

@@ -70,8 +70,9 @@ class QuoteSensitivities(unittest.TestCase):
     def test_the_cell_gives_the_same_numbers_in_the_quotes_rows(self):
         ours = self.fit.quote_sensitivities("Vanilla", 1.0, 1, DAX_SPOT, rate=0.03)
         self.assertEqual(ours.shape, (104,))
+        formula = "=X_BrantelQuoteVega(%r,q,,\"Vanilla\",1,%r,1,,,,0.03,0)" % (DAX_SPOT, DAX_SPOT)
         done = subprocess.run([str(XLHOST), "--json", "--name", "q=%s" % (SOURCE / "data/dax-2002/quotes.csv"),
-                               str(ADDIN), "=X_BrantelQuoteVega(%r,q,,\"Vanilla\",1,%r,1,,,,0.03,0)" % (DAX_SPOT, DAX_SPOT)],
+                               str(ADDIN), formula],
                               capture_output=True, text=True, timeout=120)
         rows = [row[0] for row in json.loads(done.stdout.splitlines()[-1])["values"]]
         # The header's row is empty, each quote's in its row.
