@@ -121,7 +121,13 @@ ShapedModel ShapeLayout::uniform(const std::array<double, 5>& h, double intensit
 
 ShapedSurfaceFit::ShapedSurfaceFit(double spot, const std::vector<MarketQuote>& quotes, const ShapeLayout& layout,
                                    double tolerance)
-    : layout_(layout), surface_(spot, quotes, tolerance) {}
+    : layout_(layout) {
+  if (layout.count <= fewNumbers) {
+    small_.emplace(spot, quotes, tolerance);
+  } else {
+    large_.emplace(spot, quotes, tolerance);
+  }
+}
 
 bool ShapedSurfaceFit::evaluateModel(const ShapedModel& m, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) {
   const Eigen::VectorXd x = layout_.numbers(m);
@@ -130,8 +136,13 @@ bool ShapedSurfaceFit::evaluateModel(const ShapedModel& m, Eigen::VectorXd& resi
     if (!(p.kappa > 0.0 && p.theta > 0.0 && p.sigma > 0.0 && std::fabs(p.rho) < 1.0)) return false;
   }
   if (!(m.v0 > 0.0) || (layout_.jumps && !(m.jumpIntensity >= 0.0 && m.jumpVol >= 0.0))) return false;
+  return small_ ? evaluateOn(*small_, m, residuals, jacobian) : evaluateOn(*large_, m, residuals, jacobian);
+}
 
-  auto& slices = surface_.slices();
+template <int N>
+bool ShapedSurfaceFit::evaluateOn(SlicedSurface<SliceQuadrature<N>, N>& surface, const ShapedModel& m,
+                                  Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) {
+  auto& slices = surface.slices();
   std::vector<IndexedCfPiece> pieces;
   for (std::size_t s = 0; s < slices.size(); ++s) {
     const double T = slices[s].maturity();
@@ -157,14 +168,14 @@ bool ShapedSurfaceFit::evaluateModel(const ShapedModel& m, Eigen::VectorXd& resi
     const int count = layout_.count;
     const int v0Place = layout_.v0;
     const bool withJumps = layout_.jumps;
-    auto at = [&](double u, std::complex<double>& psi, SliceQuadrature<maxCfNumbers>::Slopes& dLnPsi) {
+    auto at = [&](double u, std::complex<double>& psi, typename SliceQuadrature<N>::Slopes& dLnPsi) {
       piecewiseCfGradient(pieces.data(), static_cast<int>(pieces.size()), m.v0, v0Place, u, psi, dLnPsi.data(),
                           count);
       if (withJumps) addJumpsGradient(jumps, T, u, psi, dLnPsi.data());
     };
-    slices[s].evaluate(at, count, variance, {}, surface_.values(s));
+    slices[s].evaluate(at, count, variance, {}, surface.values(s));
   }
-  return surface_.residuals(layout_.count, residuals, jacobian);
+  return surface.residuals(layout_.count, residuals, jacobian);
 }
 
 bool ShapedSurfaceFit::evaluate(const Eigen::VectorXd& y, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian) {

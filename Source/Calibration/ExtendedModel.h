@@ -7,6 +7,7 @@
 #include "products/HestonParams.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace Tarvik {
@@ -71,12 +72,20 @@ class ShapedSurfaceFit final : public LeastSquaresProblem {
   // In the model numbers themselves (the places' order).
   bool evaluateModel(const ShapedModel& model, Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian);
 
-  long long evaluations() const { return surface_.evaluations(); }
-  const std::vector<std::size_t>& uninverted() const { return surface_.uninverted(); }
+  long long evaluations() const { return small_ ? small_->evaluations() : large_->evaluations(); }
+  const std::vector<std::size_t>& uninverted() const { return small_ ? small_->uninverted() : large_->uninverted(); }
 
  private:
+  template <int N>
+  bool evaluateOn(SlicedSurface<SliceQuadrature<N>, N>& surface, const ShapedModel& model,
+                  Eigen::VectorXd& residuals, Eigen::MatrixXd& jacobian);
+
+  // A few numbers (Bates's eight, κ piecewise at a break or two) keep the
+  // quadrature's nodes small: their slopes take a third of the memory.
+  static constexpr int fewNumbers = 8;
   ShapeLayout layout_;
-  SlicedSurface<SliceQuadrature<maxCfNumbers>, maxCfNumbers> surface_;
+  std::optional<SlicedSurface<SliceQuadrature<fewNumbers>, fewNumbers>> small_;
+  std::optional<SlicedSurface<SliceQuadrature<maxCfNumbers>, maxCfNumbers>> large_;
 };
 
 }  // namespace Tarvik

@@ -2,15 +2,24 @@
 // LevenbergMarquardt with AnalyticHestonEngine(64) from its own test's start,
 // against ours from the same start; one evaluation of the surface inside each;
 // and the optimisers compared on our surface: our Levenberg-Marquardt and GSL's
-// trust-region one with the analytic Jacobian, GSL's with differences.
+// trust-region one with the analytic Jacobian, GSL's with differences. Then the
+// piecewise (κ changing at 0.25) and Bates fits beside QuantLib's of the same
+// models from its tests' starts: AnalyticPTDHestonEngine (Andersen-Piterbarg at
+// 64 Laguerre nodes, and its default) and BatesEngine (64 nodes, and 144).
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_multifit_nlinear.h>
 
 #include <ql/math/optimization/endcriteria.hpp>
 #include <ql/math/optimization/levenbergmarquardt.hpp>
+#include <ql/models/equity/batesmodel.hpp>
 #include <ql/models/equity/hestonmodel.hpp>
+#include <ql/models/equity/piecewisetimedependenthestonmodel.hpp>
+#include <ql/models/parameter.hpp>
 #include <ql/models/equity/hestonmodelhelper.hpp>
 #include <ql/pricingengines/vanilla/analytichestonengine.hpp>
+#include <ql/pricingengines/vanilla/analyticptdhestonengine.hpp>
+#include <ql/pricingengines/vanilla/batesengine.hpp>
+#include <ql/processes/batesprocess.hpp>
 #include <ql/processes/hestonprocess.hpp>
 #include <ql/quotes/simplequote.hpp>
 #include <ql/settings.hpp>
@@ -21,6 +30,7 @@
 #include <ql/version.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -28,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "Calibration/ExtendedCalibration.h"
 #include "Calibration/HestonCalibration.h"
 #include "Calibration/LevenbergMarquardt.h"
 #include "Calibration/VolSurfaceFit.h"
@@ -90,6 +101,10 @@ struct QuantLibDax {
                             : QuantLib::ext::make_shared<AnalyticHestonEngine>(m);
     for (auto& h : helpers) QuantLib::ext::static_pointer_cast<BlackCalibrationHelper>(h)->setPricingEngine(engine);
     return m;
+  }
+
+  void setEngine(const QuantLib::ext::shared_ptr<QuantLib::PricingEngine>& engine) {
+    for (auto& h : helpers) QuantLib::ext::static_pointer_cast<QuantLib::BlackCalibrationHelper>(h)->setPricingEngine(engine);
   }
 
   std::vector<double> errors() const {
@@ -248,6 +263,139 @@ Fit gslFit(const std::vector<MarketQuote>& quotes, bool analytic) {
 }
 
 
+// A piecewise or Bates fit: the numbers as text.
+struct ShapedFit {
+  std::string method;
+  double seconds = 0, sse = 0;
+  std::string numbers;
+  long evaluations = 0;
+  long iterations = -1;
+};
+
+std::string piecewiseNumbers(double k1, double k2, double theta, double sigma, double rho, double v0) {
+  return "κ " + number(k1) + " then " + number(k2) + ", θ " + number(theta) + ", σ " + number(sigma) + ", ρ " +
+         number(rho) + ", v0 " + number(v0);
+}
+
+std::string batesNumbers(const HestonNumbers& h, double lambda, double nu, double delta) {
+  return "κ " + number(h[0]) + ", θ " + number(h[1]) + ", σ " + number(h[2]) + ", ρ " + number(h[3]) + ", v0 " +
+         number(h[4]) + ", λ " + number(lambda) + ", ν " + number(nu) + ", δ " + number(delta);
+}
+
+// QuantLib's piecewise test: v0 0.1, κ 10 in both pieces, θ 0.1, σ 0.5, ρ -0.5, its grid {0.25, 10}.
+ShapedFit quantLibPiecewise(QuantLibDax& dax, bool andersenPiterbarg) {
+  using namespace QuantLib;
+  ShapedFit fit;
+  fit.method = andersenPiterbarg
+                   ? "QuantLib LevenbergMarquardt, AnalyticPTDHestonEngine (Andersen-Piterbarg, 64 Laguerre nodes)"
+                   : "QuantLib LevenbergMarquardt, AnalyticPTDHestonEngine (default, 144 Laguerre nodes)";
+  ext::shared_ptr<PiecewiseTimeDependentHestonModel> model;
+  Counter counter;
+  const bench::Timed t = bench::medianTime(
+      [&] {
+        PiecewiseConstantParameter kappa(std::vector<Time>{0.25}, PositiveConstraint());
+        kappa.setParam(0, 10.0);
+        kappa.setParam(1, 10.0);
+        const std::vector<Time> times{0.25, 10.0};
+        model = ext::make_shared<PiecewiseTimeDependentHestonModel>(
+            dax.riskFree, dax.dividend, Handle<Quote>(ext::make_shared<SimpleQuote>(spot)), 0.1,
+            ConstantParameter(0.1, PositiveConstraint()), kappa, ConstantParameter(0.5, PositiveConstraint()),
+            ConstantParameter(-0.5, BoundaryConstraint(-1.0, 1.0)), TimeGrid(times.begin(), times.end()));
+        dax.setEngine(andersenPiterbarg
+                          ? ext::make_shared<AnalyticPTDHestonEngine>(
+                                model, AnalyticPTDHestonEngine::AndersenPiterbarg,
+                                AnalyticPTDHestonEngine::Integration::gaussLaguerre(64))
+                          : ext::make_shared<AnalyticPTDHestonEngine>(model));
+        counter.count = 0;
+        counter.registerWith(model);
+        LevenbergMarquardt om(1e-8, 1e-8, 1e-8);
+        model->calibrate(dax.helpers, om, EndCriteria(400, 40, 1.0e-8, 1.0e-8, 1.0e-8));
+        return 0;
+      },
+      budget, repeats);
+  fit.seconds = t.seconds;
+  fit.sse = sumOfSquares(dax.errors());
+  fit.numbers = piecewiseNumbers(model->kappa(0.1), model->kappa(1.0), model->theta(0.1), model->sigma(0.1),
+                                 model->rho(0.1), model->v0());
+  fit.evaluations = counter.count;
+  return fit;
+}
+
+// QuantLib's Bates test: v0 0.0433, κ 1, θ 0.0433, σ 1e-4, ρ 0, λ 1.1098, ν -0.1285, δ 0.1702 (its fit is a
+// simplex; Levenberg-Marquardt here, as for the others).
+// A Bates start: κ, θ, σ, ρ, v0, λ, ν, δ, and its words.
+struct BatesStart {
+  std::array<double, 8> numbers;
+  const char* name;
+};
+const BatesStart quantLibsBatesStart{{1.0, 0.0433, 1e-4, 0.0, 0.0433, 1.1098, -0.1285, 0.1702}, "QuantLib's start"};
+// The Heston optimum (QuantLib's, in calibrate.md) with jumps of -10 %: where the fit without a start begins.
+const BatesStart hestonBatesStart{{15.6627, 0.07459121, 3.361918, -0.5114917, 0.1956615, 0.5, -0.1, 0.1},
+                                  "from the Heston optimum with λ 0.5, ν −0.1, δ 0.1"};
+
+ShapedFit quantLibBates(QuantLibDax& dax, int nodes, const BatesStart& from) {
+  using namespace QuantLib;
+  ShapedFit fit;
+  fit.method = "QuantLib LevenbergMarquardt, BatesEngine (" + std::to_string(nodes) + " Laguerre nodes), " + from.name;
+  const std::array<double, 8>& b = from.numbers;
+  ext::shared_ptr<BatesModel> model;
+  Counter counter;
+  const bench::Timed t = bench::medianTime(
+      [&] {
+        auto process = ext::make_shared<BatesProcess>(dax.riskFree, dax.dividend,
+                                                      Handle<Quote>(ext::make_shared<SimpleQuote>(spot)), b[4], b[0],
+                                                      b[1], b[2], b[3], b[5], b[6], b[7]);
+        model = ext::make_shared<BatesModel>(process);
+        dax.setEngine(ext::make_shared<BatesEngine>(model, nodes));
+        counter.count = 0;
+        counter.registerWith(model);
+        LevenbergMarquardt om(1e-8, 1e-8, 1e-8);
+        model->calibrate(dax.helpers, om, EndCriteria(400, 40, 1.0e-8, 1.0e-8, 1.0e-8));
+        return 0;
+      },
+      budget, repeats);
+  fit.seconds = t.seconds;
+  fit.sse = sumOfSquares(dax.errors());
+  fit.numbers = batesNumbers({model->kappa(), model->theta(), model->sigma(), model->rho(), model->v0()},
+                             model->lambda(), model->nu(), model->delta());
+  fit.evaluations = counter.count;
+  return fit;
+}
+
+ShapedFit ourShaped(const std::vector<MarketQuote>& quotes, bool jumps, const BatesStart& from = quantLibsBatesStart) {
+  ShapedFit fit;
+  Tarvik::ModelShape shape;
+  if (jumps) {
+    shape.jumps = true;
+  } else {
+    shape.breaks = {0.25};
+    shape.piecewise[0] = true;
+  }
+  const Tarvik::ShapeLayout layout(shape, quotes.back().maturity);
+  const std::array<double, 8>& b = from.numbers;
+  const Tarvik::ShapedModel start = jumps ? layout.uniform({b[0], b[1], b[2], b[3], b[4]}, b[5], b[6], b[7])
+                                          : layout.uniform({10.0, 0.1, 0.5, -0.5, 0.1}, 0, 0, 0);
+  fit.method = "ours (X_BrantelCalibrate \"" + std::string(jumps ? "Bates" : "Piecewise") +
+               "\"): Levenberg-Marquardt, analytic Jacobian, quadrature 1e-12" +
+               (jumps ? std::string(", ") + from.name : std::string());
+  Tarvik::ShapedCalibrationResult r;
+  const bench::Timed t = bench::medianTime(
+      [&] {
+        r = Tarvik::calibrateShaped(spot, quotes, shape, start, {});
+        return 0;
+      },
+      budget, repeats);
+  fit.seconds = t.seconds;
+  fit.sse = sumOfSquares(r.residuals);
+  const Tarvik::ModelPiece& p = r.model.pieces.front();
+  fit.numbers = jumps ? batesNumbers({p.kappa, p.theta, p.sigma, p.rho, r.model.v0}, r.model.jumpIntensity,
+                                     r.model.jumpMean, r.model.jumpVol)
+                      : piecewiseNumbers(p.kappa, r.model.pieces.back().kappa, p.theta, p.sigma, p.rho, r.model.v0);
+  fit.evaluations = r.surfaceEvaluations;
+  fit.iterations = r.iterations;
+  return fit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -313,6 +461,37 @@ int main(int argc, char** argv) {
         " ms (104 prices and implied volatilities; its Jacobian by differences takes five more), ours " +
         number(1e3 * ourSurface.seconds, "%.2f") + " ms (104 residuals and their 104 × 5 Jacobian from " +
         std::to_string(nodes) + " characteristic-function nodes over 8 maturities).\n";
+  // The piecewise and Bates fits.
+  const ShapedFit ourPiecewise = ourShaped(quotes, false);
+  const ShapedFit qlPiecewiseAP = quantLibPiecewise(dax, true);
+  const ShapedFit qlPiecewise = quantLibPiecewise(dax, false);
+  const ShapedFit ourBates = ourShaped(quotes, true);
+  const ShapedFit qlBates64 = quantLibBates(dax, 64, quantLibsBatesStart);
+  const ShapedFit qlBates = quantLibBates(dax, 144, quantLibsBatesStart);
+  const ShapedFit ourBatesNear = ourShaped(quotes, true, hestonBatesStart);
+  const ShapedFit qlBatesNear64 = quantLibBates(dax, 64, hestonBatesStart);
+  md += "\n## Piecewise Heston and Bates\n\nThe same surface and timing; κ piecewise with a break at 0.25 (θ, σ, "
+        "ρ, v0 one number each) from QuantLib's test start (v0 0.1, κ 10 in both pieces, θ 0.1, σ 0.5, ρ −0.5; "
+        "its test expects SSE 74.4 ± 1), and Bates from QuantLib's test start (v0 0.0433, κ 1, θ 0.0433, σ 1e-4, "
+        "ρ 0, λ 1.1098, ν −0.1285, δ 0.1702; its test, a simplex, expects 36.6 ± 2.5), and again from the Heston optimum with small jumps. QuantLib's fits "
+        "are its Levenberg-Marquardt with the test's end criteria, the Jacobian by differences; its Bates fit from its "
+        "own start stops where σ has run to 0.\n\n"
+        "| method | ms | SSE | model | iterations | evaluations |\n|---|---|---|---|---|---|\n";
+  for (const ShapedFit* f :
+       {&ourPiecewise, &qlPiecewiseAP, &qlPiecewise, &ourBates, &qlBates64, &qlBates, &ourBatesNear, &qlBatesNear64}) {
+    md += "| " + f->method + " | " + number(1e3 * f->seconds, "%.1f") + " | " + number(f->sse, "%.5f") + " | " +
+          f->numbers + " | " + (f->iterations >= 0 ? std::to_string(f->iterations) : std::string("")) + " | " +
+          std::to_string(f->evaluations) + " |\n";
+  }
+  md += "\n| | ratio |\n|---|---|\n";
+  md += "| piecewise: QuantLib Andersen-Piterbarg (64) / ours | " +
+        number(qlPiecewiseAP.seconds / ourPiecewise.seconds, "%.1f") + " |\n";
+  md += "| piecewise: QuantLib default engine / ours | " + number(qlPiecewise.seconds / ourPiecewise.seconds, "%.1f") +
+        " |\n";
+  md += "| Bates: QuantLib BatesEngine(64) / ours | " + number(qlBates64.seconds / ourBates.seconds, "%.1f") + " |\n";
+  md += "| Bates: QuantLib BatesEngine(144) / ours | " + number(qlBates.seconds / ourBates.seconds, "%.1f") + " |\n";
+  md += "| Bates from the Heston optimum: QuantLib BatesEngine(64) / ours | " +
+        number(qlBatesNear64.seconds / ourBatesNear.seconds, "%.1f") + " |\n";
   md += "\nOne European price against AnalyticHestonEngine and one implied volatility against QuantLib's are in "
         "`analytic.md` (`scripts/bench --analytic`).\n";
   std::ofstream(out + "/calibrate.md") << md;
