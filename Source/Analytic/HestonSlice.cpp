@@ -158,8 +158,14 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
 
 HestonSlice::PanelPtr HestonSlice::makePanel(double lo, double hi) {
   if (keeping_) {
-    const auto kept = kept_.find({lo, hi});
-    if (kept != kept_.end()) {
+    const auto seen = seen_.find({lo, hi});
+    if (seen != seen_.end()) {
+      return seen->second;
+    }
+    const std::lock_guard<std::mutex> lock(kept_->mutex);
+    const auto kept = kept_->byEnds.find({lo, hi});
+    if (kept != kept_->byEnds.end()) {
+      seen_.emplace(kept->first, kept->second);
       return kept->second;
     }
   }
@@ -171,7 +177,10 @@ HestonSlice::PanelPtr HestonSlice::makePanel(double lo, double hi) {
     placeKronrodNodesOf<kronrodPanelNodes>(p->nodes.data(), lo, hi, make);
   }
   if (keeping_) {
-    kept_.emplace(std::make_pair(lo, hi), p);
+    // Another thread may have made the same panel meanwhile: the same numbers.
+    seen_.emplace(std::make_pair(lo, hi), p);
+    const std::lock_guard<std::mutex> lock(kept_->mutex);
+    kept_->byEnds.emplace(std::make_pair(lo, hi), p);
   }
   return p;
 }

@@ -8,6 +8,7 @@
 #include <complex>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,8 @@ class HestonSlice {
   // first panel, bisected as there, but each panel made once for all the
   // strikes priced so, and kept. Many strikes of one maturity then cost the
   // characteristic function of their panels' union. Leaves the panels of
-  // price() as they were.
+  // price() as they were. The kept panels are shared with the slice's copies,
+  // which may priceAsNew on other threads at the same time.
   HestonAnalyticPrice priceAsNew(double strike, bool isPut);
 
   // Characteristic-function evaluations so far (the cost).
@@ -99,7 +101,12 @@ class HestonSlice {
   std::vector<PanelPtr> panels_;  // shared with copies: a panel never changes once made
   PanelPtr first_;                // the new slice's single panel
   bool keeping_ = false;          // makePanel looks in kept_ first
-  std::map<std::pair<double, double>, PanelPtr> kept_;  // by (lo, hi), for priceAsNew
+  struct KeptPanels {
+    std::mutex mutex;
+    std::map<std::pair<double, double>, PanelPtr> byEnds;  // (lo, hi)
+  };
+  std::shared_ptr<KeptPanels> kept_ = std::make_shared<KeptPanels>();  // for priceAsNew
+  std::map<std::pair<double, double>, PanelPtr> seen_;  // those of kept_ this object used: no lock
   int evaluations_ = 0;
 };
 

@@ -16,7 +16,7 @@ namespace Tarvik {
 // maturity and accuracy, sharing the characteristic function's evaluations:
 // each strike is priced as a slice of its own would price it, bit for bit,
 // but every panel is made once for all (HestonSlice::priceAsNew). One object
-// a thread: it keeps the panels as it goes.
+// a thread; its copies share the panels made so far and to come.
 class FormulaStrikes {
  public:
   // The request's reading of the arguments the strikes share; nullopt where

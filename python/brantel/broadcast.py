@@ -17,7 +17,8 @@ def is_number(value):
 
 
 def spread(named):
-    """named: (name, value) pairs. None when all are numbers; else (shape, {name: flat float array})."""
+    """named: (name, value) pairs. None when all are numbers; else (shape, {name: flat float array}), an
+    argument that is one number an array of that one element (it stands for every element)."""
     if all(is_number(v) for _, v in named):
         return None
     import numpy
@@ -30,12 +31,13 @@ def spread(named):
         except (TypeError, ValueError):
             raise ValueError("%s is not a number or an array of numbers: %r" % (name, v)) from None
     try:
-        shaped_arrays = numpy.broadcast_arrays(*arrays)
+        shape = numpy.broadcast_shapes(*(a.shape for a in arrays))
     except ValueError:
         shapes = ", ".join("%s %s" % (n, a.shape) for (n, _), a in zip(named, arrays))
         raise ValueError("the arrays do not broadcast together: " + shapes) from None
-    shape = shaped_arrays[0].shape
-    flat = {name: numpy.ascontiguousarray(a, dtype=float).ravel() for (name, _), a in zip(named, shaped_arrays)}
+    flat = {name: a.reshape(1) if a.size == 1 else
+            numpy.ascontiguousarray(numpy.broadcast_to(a, shape), dtype=float).ravel()
+            for (name, _), a in zip(named, arrays)}
     return shape, flat
 
 

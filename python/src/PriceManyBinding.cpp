@@ -40,14 +40,34 @@ Tarvik::MatrixPtr optionalTable(const Table& rows) { return rows ? tableMatrix(*
 constexpr std::size_t spotRow = 0;
 constexpr std::size_t maturityRow = 3;
 
+// An argument's elements: its own, or its single one repeated.
+class Column {
+ public:
+  explicit Column(const Numbers& a) : data_(a.data()), step_(a.size() == 1 ? 0 : 1) {}
+  double operator[](py::ssize_t i) const { return data_[i * step_]; }
+
+ private:
+  const double* data_;
+  py::ssize_t step_;
+};
+
 struct Failure {
   py::ssize_t index;
   std::string text;
   bool memory;  // std::bad_alloc: MemoryError, as for one pricing
 };
 
-// A worker's formulas of the groups (one a spot and maturity) it met last: a
-// handful, so that arrays of many spots do not keep every slice's panels.
+// One spot and maturity: its formula, made by the first worker that needs it
+// and copied by the others (the copies share the panels), let go when the
+// group's last element is priced.
+struct Group {
+  std::once_flag made;
+  std::optional<Tarvik::FormulaStrikes> formula;
+  std::atomic<std::size_t> remaining{0};
+};
+
+// A worker's copies of the groups' formulas it met last: a handful, so that
+// arrays of many spots do not keep every slice's panels.
 class FormulaCache {
  public:
   template <typename Make>
@@ -119,8 +139,8 @@ class Batch {
   Tarvik::ModelTables extensions_;
 };
 
-// (figures n x 6, grids n x 3 with 0 for none, failures [(index, text, memory)]). The arrays have one size (the
-// Python layer broadcasts them). With stopAtFailure no pricing starts past the first failure found, and every one
+// (figures n x 6, grids n x 3 with 0 for none, failures [(index, text, memory)]). The arrays have one size n or
+// one element (the Python layer broadcasts them). With stopAtFailure no pricing starts past the first failure found, and every one
 // before it ends, so the first failure is the one a loop would meet first.
 py::tuple priceMany(const std::string& product, const std::vector<double>& model,
                     const std::optional<std::vector<double>>& accuracy, const std::string& method, const Table& curves,
@@ -128,9 +148,13 @@ py::tuple priceMany(const std::string& product, const std::vector<double>& model
                     const Numbers& spot, const Numbers& maturity, const Numbers& callPut, const Numbers& strike,
                     const Numbers& lower, const Numbers& upper, const Numbers& rebate, int threads,
                     bool stopAtFailure) {
-  const py::ssize_t n = strike.size();
-  for (const Numbers* a : {&spot, &maturity, &callPut, &lower, &upper, &rebate}) {
-    if (a->size() != n) {
+  const std::initializer_list<const Numbers*> arrays = {&spot, &maturity, &callPut, &strike, &lower, &upper, &rebate};
+  py::ssize_t n = 1;
+  for (const Numbers* a : arrays) {
+    n = a->size() != 1 ? a->size() : n;
+  }
+  for (const Numbers* a : arrays) {
+    if (a->size() != n && a->size() != 1) {
       throw py::value_error("price_many: the arrays differ in size");
     }
   }
@@ -141,14 +165,15 @@ py::tuple priceMany(const std::string& product, const std::vector<double>& model
   py::array_t<std::int32_t> grids({n, py::ssize_t{3}});
   double* out = figures.mutable_data();
   std::int32_t* gridOut = grids.mutable_data();
-  const double *s = spot.data(), *t = maturity.data(), *c = callPut.data(), *k = strike.data(), *lo = lower.data(),
-               *up = upper.data(), *rb = rebate.data();
+  // An array of one element stands for all.
+  const Column s(spot), t(maturity), c(callPut), k(strike), lo(lower), up(upper), rb(rebate);
 
   // One group a distinct (spot, maturity), by their bits. Where the formula
   // may price, the elements go out group by group so that a worker's strikes
   // share their slice; the scheme's go out in order, one at a time.
   const std::size_t chunk = batch.chunk();
   std::vector<std::size_t> groupOf(static_cast<std::size_t>(n));
+  std::size_t groupCount = 0;
   std::vector<py::ssize_t> order(static_cast<std::size_t>(n));
   for (py::ssize_t i = 0; i < n; ++i) {
     order[static_cast<std::size_t>(i)] = i;
@@ -162,6 +187,13 @@ py::tuple priceMany(const std::string& product, const std::vector<double>& model
     std::stable_sort(order.begin(), order.end(), [&](py::ssize_t a, py::ssize_t b) {
       return groupOf[static_cast<std::size_t>(a)] < groupOf[static_cast<std::size_t>(b)];
     });
+    groupCount = groups.size();
+  }
+  std::vector<Group> groups(groupCount);
+  for (const std::size_t g : groupOf) {
+    if (chunk > 1) {
+      groups[g].remaining.fetch_add(1, std::memory_order_relaxed);
+    }
   }
   // Out of order, every element is priced and the first failure found after.
   const bool stopEarly = stopAtFailure && chunk == 1;
@@ -196,9 +228,21 @@ py::tuple priceMany(const std::string& product, const std::vector<double>& model
     try {
       std::optional<Tarvik::PriceAndGreeks> r;
       std::optional<Tarvik::FormulaStrikes> none;
+      const std::size_t g = groupOf[static_cast<std::size_t>(i)];
       std::optional<Tarvik::FormulaStrikes>& formula =
-          chunk > 1 ? cache.of(groupOf[static_cast<std::size_t>(i)], [&] { return batch.formula(s[i], t[i]); })
+          chunk > 1 ? cache.of(g, [&] {
+            std::call_once(groups[g].made, [&] { groups[g].formula = batch.formula(s[i], t[i]); });
+            return groups[g].formula;
+          })
                     : none;
+      struct Done {
+        Group* group;
+        ~Done() {
+          if (group != nullptr && group->remaining.fetch_sub(1) == 1) {
+            group->formula.reset();
+          }
+        }
+      } done{chunk > 1 ? &groups[g] : nullptr};
       if (formula) {
         r = formula->price(cp, k[i], lo[i], up[i], rb[i]);
       }
@@ -266,7 +310,7 @@ void bindPriceMany(py::module_& module) {
              py::arg("curves"), py::arg("dividends"), py::arg("dates"), py::arg("jumps"), py::arg("pieces"),
              py::arg("spot"), py::arg("maturity"), py::arg("call_put"), py::arg("strike"), py::arg("lower"),
              py::arg("upper"), py::arg("rebate"), py::arg("threads"), py::arg("stop_at_failure"),
-             "X_BrantelPrice over arrays of one size on threads: (figures n x 6, grids n x 3 with 0 for none, "
+             "X_BrantelPrice over arrays of one size (or of one element, for all) on threads: (figures n x 6, grids n x 3 with 0 for none, "
              "failures [(index, text, memory)] in index order).");
 }
 
