@@ -72,14 +72,94 @@ bool americanCallIsEuropean(const Product& product, const HestonParams& params) 
          params.dividend <= 0.0 && params.rate >= 0.0;
 }
 
+// The same cells as another product of the parity, with its own rebate.
+class LegArguments final : public PriceArguments {
+ public:
+  LegArguments(const PriceArguments& cells, const char* name, double rebate)
+      : cells_(cells), name_(name), rebate_(rebate) {}
+
+  std::string productName() const override { return name_; }
+  MatrixPtr model() const override { return cells_.model(); }
+  MatrixPtr accuracy() const override { return cells_.accuracy(); }
+  std::int32_t callPut() const override { return cells_.callPut(); }
+  double strike() const override { return cells_.strike(); }
+  double lowerBarrier() const override { return cells_.lowerBarrier(); }
+  double upperBarrier() const override { return cells_.upperBarrier(); }
+  double rebate() const override { return rebate_; }
+  std::string method() const override { return cells_.method(); }
+  MatrixPtr curves() const override { return cells_.curves(); }
+  MatrixPtr cashDividends() const override { return cells_.cashDividends(); }
+  MatrixPtr dates() const override { return cells_.dates(); }
+  MatrixPtr jumps() const override { return cells_.jumps(); }
+  MatrixPtr pieces() const override { return cells_.pieces(); }
+
+ private:
+  const PriceArguments& cells_;
+  const char* name_;
+  double rebate_;
+};
+
+// total += weight × the leg's sensitivities beyond the price's read-off greeks.
+void addLeg(RiskResult& total, double weight, const RiskResult& leg) {
+  total.rho += weight * leg.rho;
+  total.phi += weight * leg.phi;
+  total.vanna += weight * leg.vanna;
+  total.volga += weight * leg.volga;
+  total.byKappa += weight * leg.byKappa;
+  total.byTheta += weight * leg.byTheta;
+  total.bySigma += weight * leg.bySigma;
+  total.byRho += weight * leg.byRho;
+  total.byV0 += weight * leg.byV0;
+}
+
+}  // namespace
+
+RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested, FrozenGridPrices* alsoPriced);
+
+namespace {
+
+// A knock-in is the vanilla less the knock-out without rebate plus the rebate
+// times the no-touch; a touch is e^(-rT) less the no-touch (Precise/Parities.h):
+// the price and its read-off greeks are the product's own pricing, the rest
+// the legs' sums, each leg priced to the cell's accuracy or on its grid.
+RiskResult riskOfLegs(const PriceArguments& arguments, ProductKind kind, const StopQuery& stopRequested) {
+  const PriceAndGreeks base = priceWithGreeksRequest(arguments, stopRequested);
+  const ModelInput input = readModel(arguments.model());
+  const ProductTerms terms = readPricedTerms(kind, arguments);
+  const ScheduleInput schedule = readSchedule(arguments.curves(), arguments.cashDividends(), arguments.dates(), kind,
+                                              input.params, input.maturity);
+  AnyProduct any = makeProduct(terms, input.maturity);
+  productOf(any).dates = schedule.dates;
+  const bool touched = barrierTouched(productOf(any), schedule.params.spot);
+  RiskResult r = withPriceGreeks(base);
+  if (kind == ProductKind::knockIn) {
+    if (touched) {
+      // Knocked in: the vanilla, as the pricing took it.
+      return riskRequest(LegArguments(arguments, "Vanilla", 0.0), stopRequested, nullptr);
+    }
+    addLeg(r, 1.0, riskRequest(LegArguments(arguments, "Vanilla", 0.0), stopRequested, nullptr));
+    addLeg(r, -1.0, riskRequest(LegArguments(arguments, "Barrier", 0.0), stopRequested, nullptr));
+    if (terms.rebate != 0.0) {
+      addLeg(r, terms.rebate, riskRequest(LegArguments(arguments, "DNT", 0.0), stopRequested, nullptr));
+    }
+  } else {
+    // e^(-rT) at the flat rate of maturity moves with the rate alone.
+    const double T = input.maturity;
+    r.rho = -T * std::exp(-schedule.params.rate * T);
+    if (!touched) {
+      addLeg(r, -1.0, riskRequest(LegArguments(arguments, "DNT", 0.0), stopRequested, nullptr));
+    }
+  }
+  requireFinite(r);
+  return r;
+}
+
 }  // namespace
 
 RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested, FrozenGridPrices* alsoPriced) {
   const ProductKind kind = readPricedProductName(arguments.productName().c_str());
   if (kind == ProductKind::knockIn || kind == ProductKind::touch) {
-    raiseError(std::string("the sensitivities of a \"") + pricedProductName(kind) +
-               "\" are not computed yet: take its legs' and combine them (a knock-in is the \"Vanilla\" less the "
-               "\"Barrier\" without rebate plus the rebate times the \"DNT\"; a touch is e^(-rT) less the \"DNT\")");
+    return riskOfLegs(arguments, kind, stopRequested);
   }
   const PriceAndGreeks base = priceWithGreeksRequest(arguments, stopRequested);
   // Read again, as the pricing did (its checks have passed).

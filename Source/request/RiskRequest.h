@@ -38,9 +38,10 @@ std::array<double, riskRows> riskValues(const RiskResult& r);
 // scheme's from bumps on its frozen grid (FrozenGridBumps.h). The rate's and
 // the yield's by the European's identities where the formula priced:
 // ∂V/∂r = T(S·Δ - V), ∂V/∂q = -T·S·Δ. A barrier already touched is worth what
-// it pays whatever the model: every sensitivity 0. Raises with the cell's text
-// for a "KnockIn" or a "Touch" (their legs are priced one by one) and where a
-// method cannot hold its numbers (FrozenGridBumps.h). alsoPriced, on the
+// it pays whatever the model: every sensitivity 0. A "KnockIn" or a "Touch":
+// its own price and read-off greeks, the rest summed over its parity's legs
+// (Precise/Parities.h). Raises with the cell's text where a method cannot
+// hold its numbers (FrozenGridBumps.h). alsoPriced, on the
 // scheme's path, is filled with its models' prices on the frozen grid.
 RiskResult riskRequest(const PriceArguments& arguments, const StopQuery& stopRequested,
                        FrozenGridPrices* alsoPriced = nullptr);

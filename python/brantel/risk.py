@@ -52,11 +52,12 @@ def risk(product: str, model: ModelLike, call_put: int, strike: float, lower: fl
     vanna, volga and the model numbers' by central differences on the grid of
     its own price held fixed (rates by 1e-4, kappa, theta, sigma by 1e-3 of
     themselves, rho by 1e-3), d_v0 from the grid's vega. Every sensitivity is
-    0 for a barrier already touched.
+    0 for a barrier already touched. A "KnockIn" or a "Touch" sums its
+    parity's legs (the vanilla less the knock-out plus the rebate times the
+    no-touch; e^(-rT) less the no-touch), each priced to the same accuracy.
 
-    Raises ValueError with the cell's text for a "KnockIn" or a "Touch" (take
-    the sensitivities of their legs), for pieces, and on the scheme for curves,
-    cash dividends or sigma = 0; otherwise as brantel.price.
+    Raises ValueError with the cell's text for pieces, and on the scheme for
+    curves, cash dividends or sigma = 0; otherwise as brantel.price.
     """
     model, jumps = _model_and_jumps(model, jumps)
     figures = _brantel.risk_sensitivities(str(product), _numbers(model, MODEL_FIELDS, "model"), _accuracy(accuracy),

@@ -96,8 +96,6 @@ class QuoteSensitivities(unittest.TestCase):
 class Refusals(unittest.TestCase):
     def test_what_has_no_sensitivities_says_what_to_do(self):
         cases = [
-            (("KnockIn", MODEL, 0, 100, 80), {}, "take its legs'"),
-            (("Touch", MODEL, 0, 100, 80), {}, "a touch is e^(-rT) less the \"DNT\""),
             (("Vanilla", MODEL, 1, 100), dict(pieces=[(0.5, 2, 0.04, 0.3, -0.7)]), "leave the pieces out"),
             (("American", MODEL, 0, 100), dict(curves=dict(times=[0.5, 1], rates=[0.04, 0.05])),
              "the scheme's sensitivities take a flat market"),
@@ -107,6 +105,19 @@ class Refusals(unittest.TestCase):
             with self.assertRaises(ValueError, msg=arguments[0]) as raised:
                 brantel.risk(*arguments, **options)
             self.assertIn(text, str(raised.exception))
+
+    def test_a_knock_in_and_a_touch_are_their_legs(self):
+        # Under "auto" the knock-in's vanilla is the formula's: knock-in plus knock-out is the vanilla.
+        knock_in = brantel.risk("KnockIn", MODEL, 0, 100, 80)
+        knock_out = brantel.risk("Barrier", MODEL, 0, 100, 80)
+        vanilla = brantel.risk("Vanilla", MODEL, 0, 100)
+        for name in ("rho", "phi", "vanna", "volga", "d_kappa", "d_theta", "d_sigma", "d_rho", "d_v0"):
+            self.assertAlmostEqual(getattr(knock_in, name) + getattr(knock_out, name), getattr(vanilla, name),
+                                   delta=1e-12 * (1 + abs(getattr(vanilla, name))), msg=name)
+        # Touched already: the touch is e^(-rT), which moves with the rate alone.
+        touch = brantel.risk("Touch", MODEL, 0, 100, 100)
+        self.assertAlmostEqual(touch.rho, -MODEL[3] * touch.price, delta=1e-15)
+        self.assertEqual(touch[6:14], (0.0,) * 8)
 
     def test_a_touched_barrier_moves_with_nothing(self):
         r = brantel.risk("Barrier", MODEL, 0, 100, 100, rebate=3)

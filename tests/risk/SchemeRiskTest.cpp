@@ -103,6 +103,8 @@ TEST(SchemeRisk, BarriersAndAmericansAgainstBumpedFixedGridPrices) {
        2},
       {"double knock-out call", "DNT", {100, 0.03, 0.0, 0.5, 2.0, 0.04, 0.3, -0.5, 0.04}, 1, 100, 80, 125, 0},
       {"American put", "American", {100, 0.05, 0.0, 1.0, 2.0, 0.04, 0.3, -0.7, 0.04}, 0, 100, 0, 0, 0},
+      {"down-and-in put with rebate", "KnockIn", {100, 0.05, 0.0, 1.0, 2.0, 0.04, 0.3, -0.7, 0.04}, 0, 100, 85, 0, 3},
+      {"double touch", "Touch", {100, 0.03, 0.0, 0.5, 2.0, 0.04, 0.3, -0.5, 0.04}, 1, 100, 80, 125, 0},
       {"American put with dividends", "American", {100, 0.03, 0.02, 0.75, 1.0, 0.06, 0.6, -0.4, 0.05}, 0, 95, 0, 0,
        0},
   };
