@@ -75,7 +75,8 @@ std::optional<FormulaStrikes> FormulaStrikes::forRequest(const std::string& prod
 std::optional<PriceAndGreeks> FormulaStrikes::price(std::int32_t callPut, double strike, double lowerBarrier,
                                                     double upperBarrier, double rebate) {
   try {
-    const ProductTerms terms = readPricedTerms(ProductKind::vanilla, TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate));
+    const ProductTerms terms =
+        readPricedTerms(ProductKind::vanilla, TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate));
     const EuropeanVanilla vanilla(maturity_, terms.strike, terms.optionType == OptionType::put ? 1 : 0);
     const HestonAnalyticPrice p = slice_.priceAsNew(vanilla.strike, vanilla.isPut != 0);
     PriceAndGreeks r;

@@ -99,8 +99,9 @@ class FormulaCache {
 
 class Batch {
  public:
-  Batch(const std::string& product, const std::vector<double>& model, const std::optional<std::vector<double>>& accuracy,
-        const std::string& method, const Tarvik::ScheduleTables& schedule, const Tarvik::ModelTables& extensions)
+  Batch(const std::string& product, const std::vector<double>& model,
+        const std::optional<std::vector<double>>& accuracy, const std::string& method,
+        const Tarvik::ScheduleTables& schedule, const Tarvik::ModelTables& extensions)
       : product_(product), model_(model), accuracy_(accuracy ? columnMatrix(*accuracy) : Tarvik::MatrixPtr()),
         method_(method), schedule_(schedule), extensions_(extensions) {}
 
@@ -140,8 +141,9 @@ class Batch {
 };
 
 // (figures n x 6, grids n x 3 with 0 for none, failures [(index, text, memory)]). The arrays have one size n or
-// one element (the Python layer broadcasts them). With stopAtFailure no pricing starts past the first failure found, and every one
-// before it ends, so the first failure is the one a loop would meet first.
+// one element (the Python layer broadcasts them). The failures are those a loop would meet, in index order;
+// with stopAtFailure, where the elements go out in order (the scheme's), no pricing starts past the first
+// failure found and every one before it ends.
 py::tuple priceMany(const std::string& product, const std::vector<double>& model,
                     const std::optional<std::vector<double>>& accuracy, const std::string& method, const Table& curves,
                     const Table& dividends, const Table& dates, const Table& jumps, const Table& pieces,
@@ -310,8 +312,8 @@ void bindPriceMany(py::module_& module) {
              py::arg("curves"), py::arg("dividends"), py::arg("dates"), py::arg("jumps"), py::arg("pieces"),
              py::arg("spot"), py::arg("maturity"), py::arg("call_put"), py::arg("strike"), py::arg("lower"),
              py::arg("upper"), py::arg("rebate"), py::arg("threads"), py::arg("stop_at_failure"),
-             "X_BrantelPrice over arrays of one size (or of one element, for all) on threads: (figures n x 6, grids n x 3 with 0 for none, "
-             "failures [(index, text, memory)] in index order).");
+             "X_BrantelPrice over arrays of one size (or of one element, for all) on threads: (figures n x 6, "
+             "grids n x 3 with 0 for none, failures [(index, text, memory)] in index order).");
 }
 
 }  // namespace brantel::python

@@ -65,8 +65,8 @@ class BitForBit(unittest.TestCase):
          dict(method="pde", accuracy=[10, 30, 20])),
         ("zero-rate curves", "Vanilla", dict(maturity=[[0.5], [1.5]]), dict(call_put=1, strike=[90, 110]),
          dict(curves=dict(times=[0.5, 2], rates=[0.02, 0.03]))),
-        ("an American put with a cash dividend, two spots", "American", dict(spot=[90, 100]), dict(call_put=0, strike=100),
-         dict(accuracy=[10, 30, 20], dividends=[(0.5, 1.0)])),
+        ("an American put with a cash dividend, two spots", "American", dict(spot=[90, 100]),
+         dict(call_put=0, strike=100), dict(accuracy=[10, 30, 20], dividends=[(0.5, 1.0)])),
     ]
 
     def test_each_element_is_the_scalar_call(self):
