@@ -1,6 +1,7 @@
 #include "Calibration/PiecewiseCfGradient.h"
 
 #include "Calibration/CfDual.h"
+#include "Calibration/HestonCfGradient.h"
 
 #include <cmath>
 
@@ -16,6 +17,16 @@ using Dual = CfDual<3>;
 
 void piecewiseCfGradient(const IndexedCfPiece* pieces, int pieceCount, double v0, int v0Place, double u, C& psi,
                          C* dLnPsi, int count) {
+  if (pieceCount == 1) {
+    // No D from later pieces: the one-piece form has fewer derivatives to carry.
+    const HestonCfPiece& p = pieces[0].piece;
+    const HestonCfGradient g = hestonCfGradient({p.kappa, p.theta, p.sigma, p.rho, v0, p.length}, u);
+    for (int j = 0; j < count; ++j) dLnPsi[j] = 0.0;
+    const int places[5] = {pieces[0].kappa, pieces[0].theta, pieces[0].sigma, pieces[0].rho, v0Place};
+    for (int k = 0; k < 5; ++k) dLnPsi[places[k]] += g.dLnPsi[static_cast<std::size_t>(k)];
+    psi = g.psi;
+    return;
+  }
   const double a = u * u + 0.25;
   const C half(0.5, u);  // ξ = κ - σρ·(1/2 + iu)
   C D = 0.0, lnC = 0.0;

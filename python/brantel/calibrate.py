@@ -56,8 +56,9 @@ def read_quotes(path, options):
 def figures(fit):
     result = {"kappa": fit.kappa, "theta": fit.theta, "sigma": fit.sigma, "rho": fit.rho, "v0": fit.v0,
               "rmse": fit.rmse, "max_error": fit.max_error, "quotes": fit.quotes, "iterations": fit.iterations,
-              "feller": fit.feller, "undetermined": list(fit.undetermined), "bounds": list(fit.bounds),
-              "model": fit.model_name}
+              "feller": fit.feller, "undetermined": list(fit.undetermined), "bounds": list(fit.bounds)}
+    if fit.model_name != "heston":  # a Heston fit's figures stay as they were
+        result["model"] = fit.model_name
     if fit.jumps is not None:
         result.update(zip(JUMP_FIELDS, fit.jumps))
     if fit.pieces is not None:
@@ -94,7 +95,8 @@ def main(argv=None):
         print("brantel.calibrate: %s" % str(failure).strip(), file=sys.stderr)
         return 1
     result = figures(fit)
-    print("%-10s %s" % ("model", fit.model_name))
+    if fit.model_name != "heston":
+        print("%-10s %s" % ("model", fit.model_name))
     if fit.pieces is not None:
         for end, kappa, theta, sigma, rho in fit.pieces:
             print("%-10s to %.6g: kappa %.7g theta %.7g sigma %.7g rho %.7g" % ("piece", end, kappa, theta, sigma, rho))
