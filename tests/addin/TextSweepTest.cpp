@@ -151,6 +151,26 @@ TEST(TextSweep, XBrantelCalibrateSaysWhatIsWrongWithoutThePlaceInTheSources) {
   EXPECT_EQ(checkTexts(formulas), formulas.size());
 }
 
+// X_BrantelRisk reads X_BrantelPrice's arguments the same way; and what it
+// refuses of its own, and X_BrantelQuoteVega's failures.
+TEST(TextSweep, XBrantelRiskAndQuoteVegaSayWhatIsWrongWithoutThePlaceInTheSources) {
+  std::vector<std::string> formulas;
+  for (std::string formula : failingPrices()) {
+    formulas.push_back("=X_BrantelRisk(" + formula.substr(std::string("=X_BrantelPrice(").size()));
+  }
+  EXPECT_GT(checkTexts(formulas), formulas.size() * 3 / 4);
+  const std::string model = "{" + joined(modelCells, ";") + "}";
+  const std::vector<std::string> refused = {
+      "=X_BrantelRisk(\"Vanilla\"," + model + ",,1,100,0,0,0,,,,,{0.5,2,0.04,0.3,-0.7})",
+      "=X_BrantelRisk(\"American\"," + model + ",,0,100,0,0,0,,{0.5,0.04;1,0.05})",
+      "=X_BrantelRisk(\"American\",{100;0.05;0;1;2;0.04;0;-0.7;0.04},,0,100,0,0,0)",
+      "=X_BrantelQuoteVega(100,{1,80,0.3;1,90,-0.27;1,100,0.25;1,110,0.24;1,120,0.24},,\"Vanilla\",1,100,1)",
+      "=X_BrantelQuoteVega(100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,120,0.24},,\"Swap\",1,100,1)",
+      "=X_BrantelQuoteVega(100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,120,0.24},,\"Vanilla\",1,100,)",
+      "=X_BrantelQuoteVega(100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,120,0.24},,\"Vanilla\",1,-5,1)"};
+  EXPECT_EQ(checkTexts(refused), refused.size());
+}
+
 // X_Brantel keeps its form: the message, the source file and line, a line end.
 TEST(TextSweep, XBrantelKeepsThePlaceInItsTexts) {
   const std::vector<std::string> formulas = {
