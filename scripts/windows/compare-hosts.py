@@ -84,7 +84,8 @@ def index_of(lines, test):
 def registers_itself(run):
     regs = {reg["operands"][1]: reg["operands"] for reg in log_of(run.lines, "xlfRegister")}
     faults = []
-    if sorted(regs) != ["X_Brantel", "X_BrantelCalibrate", "X_BrantelImpliedVol", "X_BrantelPrice"]:
+    if sorted(regs) != ["X_Brantel", "X_BrantelCalibrate", "X_BrantelImpliedVol", "X_BrantelPrice",
+                        "X_BrantelQuoteVega", "X_BrantelRisk"]:
         return [f"registrations {sorted(regs)}"]
     for ops in regs.values():
         if ops[0] != run.addin_path:
@@ -336,6 +337,11 @@ CASES = [
      [calibrate_call("100,{1,80,0.3;1,90,0.27;1,100,0.25;1,110,0.24;1,300,0.01}")],
      user_text("Err: quotes: row 5: the vol 0.01 at strike 300 and maturity 1 has no Black price to fit")),
     ("price and greeks on a fixed grid", [], [price_call("Vanilla", accuracy="{20;60;40}")], price_column(0.05)),
+    ("sensitivities of a vanilla by the formula and of a barrier on a fixed grid; the quotes' of a call on the DAX "
+     "surface", ["--name", DAX_NAME],
+     [price_call("Vanilla").replace("=X_BrantelPrice(", "=X_BrantelRisk("),
+      price_call("Barrier", accuracy="{12;36;24}", rest="0,100,80,0,0").replace("=X_BrantelPrice(", "=X_BrantelRisk("),
+      '=X_BrantelQuoteVega(4468.17,quotes,,"Vanilla",1,4468.17,1,,,,0.03,0)'], None),
     ("price and greeks of a barrier, a no-touch and a put", [],
      [price_call("Barrier", rest="1,100,80,120,0"), price_call("DNT", rest="1,100,80,120,0"),
       price_call("Vanilla", accuracy="0.01", rest="0,95,0,0,0")], None),
