@@ -156,17 +156,17 @@ HestonSlice::Node HestonSlice::makeNode(double t, double kronrodWeight, double g
   return n;
 }
 
-HestonSlice::PanelPtr HestonSlice::makePanel(double lo, double hi) {
+const HestonSlice::Panel* HestonSlice::makePanel(double lo, double hi) {
   if (keeping_) {
     const auto seen = seen_.find({lo, hi});
     if (seen != seen_.end()) {
-      return seen->second;
+      return seen->second.get();
     }
     const std::lock_guard<std::mutex> lock(kept_->mutex);
     const auto kept = kept_->byEnds.find({lo, hi});
     if (kept != kept_->byEnds.end()) {
       seen_.emplace(kept->first, kept->second);
-      return kept->second;
+      return kept->second.get();
     }
   }
   auto p = std::make_shared<Panel>(Panel{lo, hi, ruleNodes_, {}});
@@ -181,8 +181,10 @@ HestonSlice::PanelPtr HestonSlice::makePanel(double lo, double hi) {
     seen_.emplace(std::make_pair(lo, hi), p);
     const std::lock_guard<std::mutex> lock(kept_->mutex);
     kept_->byEnds.emplace(std::make_pair(lo, hi), p);
+  } else {
+    owned_.push_back(p);
   }
-  return p;
+  return p.get();
 }
 
 // Two maps of t in [0, 1) to u. Where the model's tail e^{-αu} (ln ψ ~ -αu,
@@ -293,7 +295,7 @@ HestonAnalyticPrice HestonSlice::price(double strike, bool isPut) {
 
   std::vector<PanelSums> local;
   local.reserve(panels_.size() + 16);
-  for (const PanelPtr& p : panels_) {
+  for (const Panel* p : panels_) {
     local.push_back(sums(*p, x));
   }
   auto totals = [&](double* out, double& error, double& floor) {
@@ -365,17 +367,16 @@ HestonAnalyticPrice HestonSlice::priceAsNew(double strike, bool isPut) {
   if (!first_) {
     return price(strike, isPut);  // no variance: no panels
   }
-  std::vector<PanelPtr> own{first_};
-  panels_.swap(own);
+  replay_.assign(1, first_);
+  panels_.swap(replay_);
   keeping_ = true;
   struct Restore {
     HestonSlice& slice;
-    std::vector<PanelPtr>& own;
     ~Restore() {
       slice.keeping_ = false;
-      slice.panels_.swap(own);
+      slice.panels_.swap(slice.replay_);
     }
-  } restore{*this, own};
+  } restore{*this};
   return price(strike, isPut);
 }
 

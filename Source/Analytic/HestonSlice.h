@@ -79,7 +79,7 @@ class HestonSlice {
 
   using PanelPtr = std::shared_ptr<const Panel>;
 
-  PanelPtr makePanel(double lo, double hi);
+  const Panel* makePanel(double lo, double hi);
   Node makeNode(double t, double kronrodWeight, double gaussWeight);
   PanelSums sums(const Panel& panel, double x) const;
   void chooseRange();
@@ -98,8 +98,13 @@ class HestonSlice {
   int ruleNodes_ = kronrodPanelNodes;  // the panels' rule: 41 or 61 points
   double varianceByV0_;    // ∂w/∂v0
   double varianceByT_;     // ∂w/∂T
-  std::vector<PanelPtr> panels_;  // shared with copies: a panel never changes once made
-  PanelPtr first_;                // the new slice's single panel
+  // The panels summed, held by owned_ or the kept ones (shared with copies: a
+  // panel never changes once made); plain pointers, so that threads pricing
+  // on copies do not contend for the shared counts.
+  std::vector<const Panel*> panels_;
+  std::vector<PanelPtr> owned_;          // made by price() and the constructor
+  const Panel* first_ = nullptr;         // the new slice's single panel
+  std::vector<const Panel*> replay_;     // priceAsNew's panels, kept between calls for their room
   bool keeping_ = false;          // makePanel looks in kept_ first
   struct KeptPanels {
     std::mutex mutex;
