@@ -35,11 +35,12 @@ struct SplitMix {
 };
 
 // One step length's constants of the QE scheme (central weights 1/2, 1/2).
+// jumpCount: the mean number of jumps in the step, noJump: the chance of none.
 struct QeStep {
-  double dt, decay, varC1, varC2, k1, k2, k3, k4, a, drift;
+  double dt, decay, varC1, varC2, k1, k2, k3, k4, a, drift, jumpCount, noJump;
 };
 
-QeStep qeStep(const HestonSet& m, double dt) {
+QeStep qeStep(const HestonSet& m, const Jumps& jumps, double dt) {
   QeStep s{};
   s.dt = dt;
   s.decay = std::exp(-m.kappa * dt);
@@ -52,7 +53,10 @@ QeStep qeStep(const HestonSet& m, double dt) {
   s.k3 = 0.5 * dt * (1 - m.rho * m.rho);
   s.k4 = s.k3;
   s.a = s.k2 + 0.5 * s.k4;
-  s.drift = (m.rate - m.dividend) * dt;
+  const double compensator = jumps.intensity * std::expm1(jumps.mean + 0.5 * jumps.vol * jumps.vol);
+  s.drift = (m.rate - m.dividend) * dt - compensator * dt;
+  s.jumpCount = jumps.intensity * dt;
+  s.noJump = std::exp(-s.jumpCount);
   return s;
 }
 
@@ -88,7 +92,7 @@ inline double advance(double& v, const HestonSet& m, const QeStep& s, double zv,
 // The schedule: the event times (dates and dividends, the maturity last) and
 // each interval's coarse step count.
 struct Interval {
-  double end;
+  double start, end;
   int coarseSteps;
   QeStep coarse, fine;
   bool monitored;
@@ -100,12 +104,16 @@ struct Plan {
   std::vector<Interval> intervals;
   double logLower, logUpper, discount, forwardMean;
   int fineSteps;
+  bool jumps;
 };
 
 Plan planFor(const ScheduleCase& c, int coarseStepsPerYear) {
   const HestonSet& m = c.model;
   if (!(m.sigma > 0) || c.dates.empty() || std::fabs(c.dates.back() - m.maturity) > 1e-12) {
     throw std::runtime_error(c.id + ": needs sigma > 0 and the maturity as the last date");
+  }
+  if (c.jumps.intensity < 0 || c.jumps.vol < 0 || (c.continuous && c.product == ScheduleProduct::vanilla)) {
+    throw std::runtime_error(c.id + ": needs jumps with intensity and vol >= 0, and a barrier when watched all the time");
   }
   Plan p;
   p.c = c;
@@ -120,11 +128,12 @@ Plan planFor(const ScheduleCase& c, int coarseStepsPerYear) {
   p.fineSteps = 0;
   for (double t : times) {
     Interval in{};
+    in.start = start;
     in.end = t;
     in.coarseSteps = std::max(1, static_cast<int>(std::ceil((t - start) * coarseStepsPerYear - 1e-9)));
     const double dt = (t - start) / in.coarseSteps;
-    in.coarse = qeStep(m, dt);
-    in.fine = qeStep(m, dt / 2);
+    in.coarse = qeStep(m, c.jumps, dt);
+    in.fine = qeStep(m, c.jumps, dt / 2);
     in.monitored = c.product != ScheduleProduct::vanilla &&
                    std::any_of(c.dates.begin(), c.dates.end(), [t](double d) { return std::fabs(d - t) < 1e-12; });
     in.dividend = 0;
@@ -141,25 +150,87 @@ Plan planFor(const ScheduleCase& c, int coarseStepsPerYear) {
   p.logUpper = c.upper > 0 ? std::log(c.upper) : std::numeric_limits<double>::infinity();
   p.discount = std::exp(-m.rate * m.maturity);
   p.forwardMean = m.spot * std::exp(-m.dividend * m.maturity);
+  p.jumps = c.jumps.intensity > 0;
   return p;
 }
 
-// A level's path: log-spot with and without the cash dividends, variance, knock.
+// A level's path: log-spot with and without the cash dividends, variance;
+// alive: the chance of no knock so far (0 or 1 at dates, a product of the
+// steps' survival chances all the time); paid: the discounted rebate per unit.
 struct Level {
-  double x, shadow, v;
-  bool knocked;
-  double knockTime;
+  double x, shadow, v, alive, paid;
 };
+
+inline void knock(Level& s, const Plan& p, double survive, double time) {
+  if (survive < 1.0) {
+    s.paid += s.alive * (1.0 - survive) * std::exp(-p.c.model.rate * time);
+    s.alive *= survive;
+  }
+}
 
 inline void settle(Level& s, const Plan& p, const Interval& in) {
   if (in.dividend > 0) {
     const double spot = std::exp(s.x) - in.dividend;
     s.x = spot > 0 ? std::log(spot) : minusInfinity;
   }
-  if (in.monitored && !s.knocked && (s.x <= p.logLower || s.x >= p.logUpper)) {
-    s.knocked = true;
-    s.knockTime = in.end;
+  if (in.monitored && s.alive > 0 && (s.x <= p.logLower || s.x >= p.logUpper)) {
+    knock(s, p, 0.0, in.end);
   }
+}
+
+// Watched all the time: the chance that a diffusive move from `from` to `to`
+// touches no barrier (Brownian bridge with its quadratic variation); with a
+// quadratic variation of 0, whether `to` is beyond a barrier.
+inline void bridge(Level& s, const Plan& p, double from, double to, double quadratic, double time) {
+  if (s.alive <= 0) {
+    return;
+  }
+  double survive = 1.0;
+  if (to <= p.logLower || to >= p.logUpper) {
+    survive = 0.0;
+  } else if (quadratic > 0.0) {
+    // Beyond an exponent of 40 the touch is below 4e-18: left out.
+    if (p.logLower > minusInfinity) {
+      const double e = 2.0 * (from - p.logLower) * (to - p.logLower);
+      if (e < 40.0 * quadratic) {
+        survive *= -std::expm1(-e / quadratic);
+      }
+    }
+    if (p.logUpper < std::numeric_limits<double>::infinity()) {
+      const double e = 2.0 * (p.logUpper - from) * (p.logUpper - to);
+      if (e < 40.0 * quadratic) {
+        survive *= -std::expm1(-e / quadratic);
+      }
+    }
+  }
+  knock(s, p, survive, time);
+}
+
+// A step's jumps: where in the step (a fraction of it) and their log-sum.
+struct JumpAt {
+  double fraction, size;
+};
+
+// The log-jumps of one fine step: the count by inversion of its Poisson law,
+// their sum exactly normal given the count; timed (watched all the time), a
+// uniform time in the step for them (two or more in one fine step, a chance of
+// order dt^2 a step, are taken at one time).
+inline JumpAt jumpSum(SplitMix& rng, const Jumps& j, const QeStep& s, bool timed) {
+  const double u = rng.uniform();
+  double term = s.noJump, cumulative = term;
+  int n = 0;
+  while (u > cumulative && n < 64) {
+    ++n;
+    term *= s.jumpCount / n;
+    cumulative += term;
+  }
+  if (n == 0) {
+    return {1.0, 0.0};
+  }
+  double z, unused;
+  rng.normals(z, unused);
+  const double fraction = timed ? rng.uniform() : 1.0;
+  return {fraction, n * j.mean + std::sqrt(static_cast<double>(n)) * j.vol * z};
 }
 
 constexpr int nv = 6;  // per path: payoff, vanilla control, forward control; coarse then fine
@@ -168,23 +239,68 @@ void simulate(const Plan& p, std::uint64_t seed, std::array<double, nv>& out) {
   SplitMix rng{seed};
   const HestonSet& m = p.c.model;
   const double x0 = std::log(m.spot);
-  std::array<Level, 2> level{Level{x0, x0, m.v0, false, 0}, Level{x0, x0, m.v0, false, 0}};
+  const bool continuous = p.c.continuous;
+  std::array<Level, 2> level{Level{x0, x0, m.v0, 1.0, 0.0}, Level{x0, x0, m.v0, 1.0, 0.0}};
+  // One move of a level: the diffusive step, then the jumps (in time order). Watched all the time, the
+  // diffusive path is sampled at each jump's time on its Brownian bridge (quadratic variation spread evenly,
+  // (v + v') dt / 2 in all), each piece bridged and each landing checked.
+  auto move = [&](Level& s, const QeStep& q, double zv, double zs, const JumpAt* jumps, int count, double time) {
+    const double from = s.x, v = s.v;
+    const double dx = advance(s.v, m, q, zv, zs);
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+      total += jumps[i].size;
+    }
+    if (!continuous) {
+      s.x += dx;
+      s.shadow += dx;
+      if (total != 0.0) {
+        s.x += total;
+        s.shadow += total;
+      }
+      return;
+    }
+    s.shadow += dx + total;
+    const double to = from + dx, quadratic = 0.5 * (v + s.v) * q.dt;
+    double at = from, done = 0, offset = 0;
+    for (int i = 0; i < count; ++i) {
+      if (jumps[i].size == 0.0) {
+        continue;
+      }
+      const double f = jumps[i].fraction, left = 1.0 - done;
+      double z, unused;
+      rng.normals(z, unused);
+      const double mid =
+          at + (f - done) / left * (to - at) + std::sqrt(std::max(0.0, quadratic * (f - done) * (1.0 - f) / left)) * z;
+      const double t = time - (1.0 - f) * q.dt;
+      bridge(s, p, at + offset, mid + offset, quadratic * (f - done), t);
+      offset += jumps[i].size;
+      bridge(s, p, mid + offset, mid + offset, 0.0, t);
+      at = mid;
+      done = f;
+    }
+    bridge(s, p, at + offset, to + offset, quadratic * (1.0 - done), time);
+    s.x = to + offset;
+  };
   for (const Interval& in : p.intervals) {
     for (int j = 0; j < in.coarseSteps; ++j) {
       double zv1, zs1, zv2, zs2;
       rng.normals(zv1, zs1);
       rng.normals(zv2, zs2);
-      Level& f = level[1];
-      double dx = advance(f.v, m, in.fine, zv1, zs1);
-      f.x += dx;
-      f.shadow += dx;
-      dx = advance(f.v, m, in.fine, zv2, zs2);
-      f.x += dx;
-      f.shadow += dx;
-      Level& c = level[0];
-      dx = advance(c.v, m, in.coarse, (zv1 + zv2) * 0.7071067811865476, (zs1 + zs2) * 0.7071067811865476);
-      c.x += dx;
-      c.shadow += dx;
+      std::array<JumpAt, 2> fineJumps{JumpAt{1.0, 0.0}, JumpAt{1.0, 0.0}};
+      if (p.jumps) {
+        fineJumps[0] = jumpSum(rng, p.c.jumps, in.fine, continuous);
+        fineJumps[1] = jumpSum(rng, p.c.jumps, in.fine, continuous);
+      }
+      // the coarse step holds both fine steps' jumps, at the same times
+      const std::array<JumpAt, 2> coarseJumps{JumpAt{0.5 * fineJumps[0].fraction, fineJumps[0].size},
+                                              JumpAt{0.5 + 0.5 * fineJumps[1].fraction, fineJumps[1].size}};
+      const int count = p.jumps ? 1 : 0;
+      const double t0 = in.start + j * in.coarse.dt;
+      move(level[1], in.fine, zv1, zs1, &fineJumps[0], count, t0 + in.fine.dt);
+      move(level[1], in.fine, zv2, zs2, &fineJumps[1], count, t0 + in.coarse.dt);
+      move(level[0], in.coarse, (zv1 + zv2) * 0.7071067811865476, (zs1 + zs2) * 0.7071067811865476,
+           coarseJumps.data(), 2 * count, t0 + in.coarse.dt);
     }
     settle(level[0], p, in);
     settle(level[1], p, in);
@@ -202,13 +318,13 @@ void simulate(const Plan& p, std::uint64_t seed, std::array<double, nv>& out) {
         y = p.discount * vanilla(s.x);
         break;
       case ScheduleProduct::knockOut:
-        y = s.knocked ? c.rebate * std::exp(-m.rate * s.knockTime) : p.discount * vanilla(s.x);
+        y = s.alive * p.discount * vanilla(s.x) + c.rebate * s.paid;
         break;
       case ScheduleProduct::noTouch:
-        y = s.knocked ? 0.0 : p.discount;
+        y = s.alive * p.discount;
         break;
       case ScheduleProduct::touch:
-        y = s.knocked ? p.discount : 0.0;
+        y = (1.0 - s.alive) * p.discount;
         break;
     }
     out[3 * l] = y;
@@ -244,12 +360,14 @@ struct Moments {
 };
 
 // The weights on the six variables of a level's control-variate estimate.
-std::array<double, nv> levelWeights(const Moments& t, int l) {
+std::array<double, nv> levelWeights(const Moments& t, int l, bool vanillaControl) {
   const int y = 3 * l, c1 = y + 1, c2 = y + 2;
   const double s11 = t.cov(c1, c1), s22 = t.cov(c2, c2), s12 = t.cov(c1, c2);
   const double det = s11 * s22 - s12 * s12;
   double b1 = 0, b2 = 0;
-  if (det > 1e-12 * s11 * s22 && s11 > 0) {
+  if (!vanillaControl) {
+    b2 = s22 > 0 ? t.cov(c2, y) / s22 : 0.0;
+  } else if (det > 1e-12 * s11 * s22 && s11 > 0) {
     b1 = (s22 * t.cov(c1, y) - s12 * t.cov(c2, y)) / det;
     b2 = (s11 * t.cov(c2, y) - s12 * t.cov(c1, y)) / det;
   }
@@ -294,7 +412,7 @@ ScheduleResult scheduleMonteCarlo(const ScheduleCase& c, int coarseStepsPerYear,
       simulate(p, seed ^ (path * 0xd1b54a32d192ed03ULL), out);
     });
     done += next;
-    const Estimate e = estimate(total, levelWeights(total, 1));
+    const Estimate e = estimate(total, levelWeights(total, 1, c.vanillaControl));
     const double perChunk = elapsed() / static_cast<double>(done);
     const double wanted = static_cast<double>(done) * (e.se / targetError) * (e.se / targetError) * 1.05;
     const double affordable = (budgetSeconds - elapsed()) / perChunk;
@@ -302,7 +420,8 @@ ScheduleResult scheduleMonteCarlo(const ScheduleCase& c, int coarseStepsPerYear,
     next = more < 1 ? 0 : static_cast<std::int64_t>(std::min(more, 4.0 * static_cast<double>(done)));
   }
   ScheduleResult r;
-  const std::array<double, nv> fine = levelWeights(total, 1), coarse = levelWeights(total, 0);
+  const std::array<double, nv> fine = levelWeights(total, 1, c.vanillaControl),
+                               coarse = levelWeights(total, 0, c.vanillaControl);
   const Estimate ef = estimate(total, fine), ec = estimate(total, coarse);
   std::array<double, nv> diff{};
   for (int i = 0; i < nv; ++i) {
