@@ -44,6 +44,13 @@ PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelPrice(const xlOperand* product, 
                                                       const xlOperand* method, const xlOperand* curves,
                                                       const xlOperand* dividends, const xlOperand* dates,
                                                       const xlOperand* pieces);
+PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelRisk(const xlOperand* product, const xlOperand* model,
+                                                     const xlOperand* accuracy, const xlOperand* callPut,
+                                                     const xlOperand* strike, const xlOperand* lowerBarrier,
+                                                     const xlOperand* upperBarrier, const xlOperand* rebate,
+                                                     const xlOperand* method, const xlOperand* curves,
+                                                     const xlOperand* dividends, const xlOperand* dates,
+                                                     const xlOperand* pieces);
 PONTIX_EXPORT xlOper4* PONTIX_CALLBACK X_BrantelImpliedVol(const xlOperand* price, const xlOperand* spot,
                                                            const xlOperand* rate, const xlOperand* dividend,
                                                            const xlOperand* maturity, const xlOperand* callPut,
@@ -221,6 +228,20 @@ const XLOPER* scheduleArgument(FuzzBytes& in, HostRecords& records, double typic
       const std::size_t rows = in.u8() % 6 + (mode % 8 == 7 ? 0 : 1);
       const std::size_t columns = widths[mode / 8 % widths.size()];
       return records.keep(records.table(in, rows, columns, typical, xltypeMulti));
+    }
+  }
+}
+
+// X_BrantelRisk's table: fifteen rows of a name and a finite number.
+void checkRiskTable(const XLOPER& result) {
+  if (result.val.array.rows != 15 || result.val.array.columns != 2 || result.val.array.lparray == nullptr) {
+    fail("sensitivities that are not fifteen rows of a name and a value");
+  }
+  for (std::size_t k = 0; k < 15; ++k) {
+    const XLOPER& name = result.val.array.lparray[2 * k];
+    const XLOPER& value = result.val.array.lparray[2 * k + 1];
+    if ((name.xltype & xltypeStr) == 0 || value.xltype != xltypeNum || !std::isfinite(value.val.num)) {
+      fail("a sensitivity's row that is not a name and a finite number");
     }
   }
 }
@@ -480,6 +501,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       showPrice(laterName);
       checkPriceText(*result, records, name);
       checkResult(result, slot, checkColumn);
+    }
+    // The sensitivities on the same arguments, now and then (read after the
+    // older choices, so that their seeds keep their meaning).
+    if (in.u8() % 4 == 1) {
+      result = X_BrantelRisk(operand(product), operand(priceModel), operand(accuracy), operand(priceCallPut),
+                             operand(priceStrike), operand(priceLower), operand(priceUpper), operand(priceRebate),
+                             operand(method), operand(curves), operand(dividends), operand(dates), operand(pieces));
+      if (show) {
+        std::fprintf(stderr, "X_BrantelRisk %s -> 0x%04x %s\n", name.c_str(), result->xltype,
+                     result->xltype == (xltypeStr | xlbitDLLFree) ? result->castValue<std::string>().c_str() : "");
+      }
+      checkPriceText(*result, records, name);
+      checkResult(result, slot, checkRiskTable);
     }
   }
 

@@ -164,24 +164,27 @@ SchemeBumps frozenGridBumps(const Product& product, const HestonParams& params, 
     raiseError("the scheme's vanna and volga need v0 inside the variance grid: v0 is on its lowest node; give v0 "
                "above 0");
   }
-  double delta[3], byV0[3];
+  double delta[3], price[3];
   for (int side = -1; side <= 1; ++side) {
-    const double v = variance[j0 + side];
     NodeGreeks at = base;
     if (side != 0) {
       FrozenGrid beside = frozen;
-      beside.domain.v0 = v;
+      beside.domain.v0 = variance[j0 + side];
       HestonParams moved = params;
-      moved.v0 = v;
+      moved.v0 = variance[j0 + side];
       at = frozenValues(product, moved, beside, stopRequested);
     }
     delta[side + 1] = at.delta;
-    byV0[side + 1] = at.vega / (2.0 * std::sqrt(v));
+    price[side + 1] = at.price;
   }
   const double vm = variance[j0 - 1], v0 = variance[j0], vp = variance[j0 + 1];
   const double y = std::sqrt(params.v0);
   r.vanna = 2.0 * y * middleSlope(vm, v0, vp, delta[0], delta[1], delta[2]);
-  r.volga = 2.0 * byV0[1] + 4.0 * params.v0 * middleSlope(vm, v0, vp, byV0[0], byV0[1], byV0[2]);
+  // ∂²V/∂y² = 2·∂V/∂v + 4v·∂²V/∂v², y = √v: the curvature from the prices at
+  // the three nodes (the lower one may be v = 0, where a vega says nothing).
+  const double hm = v0 - vm, hp = vp - v0;
+  const double curvature = 2.0 * ((price[2] - price[1]) / hp - (price[1] - price[0]) / hm) / (hm + hp);
+  r.volga = 2.0 * base.vega / (2.0 * y) + 4.0 * params.v0 * curvature;
   if (alsoPriced != nullptr) {
     alsoPriced->prices.clear();
     for (const std::array<double, 5>& m : alsoPriced->models) {

@@ -16,9 +16,9 @@ struct HestonParams;
 // moves with the bump and the difference is the discrete solution's own
 // derivative. Central differences: rate and dividend yield by ±1e-4, κ, θ, σ
 // by ±1e-3 of themselves, ρ by ±1e-3 (less near ±1). The PDE does not see
-// v0, which only picks the node read: ∂V/∂v0 is the read-off vega's, and
-// vanna and volga are the three-point slopes in variance of delta and of
-// ∂V/∂v0 read at the nodes on either side of v0.
+// v0, which only picks the node read: ∂V/∂v0 is the read-off vega's, vanna
+// the three-point slope in variance of delta read at the nodes on either side
+// of v0, volga from the three prices' curvature in variance.
 struct SchemeBumps {
   double rho = 0.0, phi = 0.0, vanna = 0.0, volga = 0.0;
   double byKappa = 0.0, byTheta = 0.0, bySigma = 0.0, byRho = 0.0;
