@@ -66,6 +66,9 @@ def arguments(argv):
                         help="in this process, let the pricings under way hold at most SIZE (such as 4G) at "
                              "once; a pricing needs up to 300M (default: three quarters of the memory available)")
     parser.add_argument("--quiet", action="store_true", help="no progress bar and no summary on standard error")
+    parser.add_argument("--risk", action="store_true",
+                        help="add the sensitivities' columns (brantel.risk): rho, phi, vanna, volga, d_kappa, "
+                             "d_theta, d_sigma, d_rho, d_v0")
     options = parser.parse_args(argv)
     if options.workers is not None and options.workers < 1:
         parser.error("--workers needs at least 1 worker")
@@ -87,15 +90,19 @@ def arguments(argv):
     return options
 
 
-def jobs(book, scenario_list):
-    """(output row, trade or None) for each row under each scenario, scenario by scenario."""
+def jobs(book, scenario_list, risk=False):
+    """(output row, trade or None) for each row under each scenario, scenario by scenario; with risk each
+    trade asks for the sensitivities' columns too."""
     for scenario in scenario_list:
         for row in book.rows():
             out = {"id": row["id"]}
             if scenario:
                 out["scenario"] = scenarios.label(scenario)
             try:
-                yield out, scenarios.bumped(book.make_trade(row), scenario)
+                trade = scenarios.bumped(book.make_trade(row), scenario)
+                if risk:
+                    trade["risk"] = True
+                yield out, trade
             except trades.RowError as e:
                 out["error_text"] = str(e)
                 yield out, None
@@ -159,6 +166,14 @@ class OutputError(Exception):
     """The results cannot be written."""
 
 
+def risk_columns(risk):
+    """The columns --risk adds after the price's own."""
+    if not risk:
+        return ()
+    from .risk import BOOK_COLUMNS
+    return BOOK_COLUMNS
+
+
 def price_book(options, book, writer, total):
     """Prices the book into the writer. Raises ClusterError, Stopped, Unreachable or OutputError."""
     with progress_bar(total, options.quiet) as bar, contextlib.ExitStack() as stack:
@@ -169,7 +184,7 @@ def price_book(options, book, writer, total):
                 raise OutputError(e.strerror or e) from None
             bar.update(1)
 
-        work = jobs(book, options.scenarios)
+        work = jobs(book, options.scenarios, options.risk)
         if options.workers is None and not options.scheduler:
             pool = execution.ThreadPool(options.threads or execution.available_cores())
         else:
@@ -207,7 +222,7 @@ def main(argv=None):
     signal.signal(signal.SIGTERM, stop_on)
     signal.signal(signal.SIGINT, stop_on)
     try:
-        writer = trades.ResultWriter(stream, any(options.scenarios))
+        writer = trades.ResultWriter(stream, any(options.scenarios), risk_columns(options.risk))
         status, reason = priced(options, book, writer, total)
         if stream is not sys.stdout:
             stream.close()

@@ -105,3 +105,9 @@ def book_figures(trade):
              trade.get("upper", 0.0), trade.get("rebate", 0.0), trade.get("accuracy"), trade.get("method"),
              **options)
     return {c: getattr(r, c) for c in BOOK_COLUMNS}
+
+
+# brantel.risk is this function, not the module, once the package is imported:
+# code that reaches the module as "from . import risk" finds these on it too.
+risk.BOOK_COLUMNS = BOOK_COLUMNS
+risk.book_figures = book_figures

@@ -296,18 +296,18 @@ def make_trade(row, folder=None, curve_files=None):
     }
 
 
-def result_columns(with_scenario):
-    return ["id"] + (["scenario"] if with_scenario else []) + list(FIGURES) + ["error_text"]
+def result_columns(with_scenario, risk_columns=()):
+    return ["id"] + (["scenario"] if with_scenario else []) + list(FIGURES) + list(risk_columns) + ["error_text"]
 
 
 class ResultWriter:
     """Writes result rows in the book's order as they come, in any order: a row
     waits only for the rows before it. Floats are written to round-trip exactly."""
 
-    def __init__(self, stream, with_scenario):
+    def __init__(self, stream, with_scenario, risk_columns=()):
         self.stream = stream
-        self.writer = csv.DictWriter(stream, fieldnames=result_columns(with_scenario), lineterminator="\n",
-                                     extrasaction="ignore")
+        self.writer = csv.DictWriter(stream, fieldnames=result_columns(with_scenario, risk_columns),
+                                     lineterminator="\n", extrasaction="ignore")
         self.writer.writeheader()
         self.stream.flush()
         self.next = 0

@@ -12,7 +12,8 @@ from pathlib import Path
 import numpy
 
 import brantel
-from support import ADDIN, MODEL, XLHOST, array_constant, cell, heston_price
+from support import (ADDIN, MODEL, XLHOST, array_constant, cell, heston_price, read_results, run_book, scratch,
+                     trade, write_book)
 
 SOURCE = Path(os.environ.get("BRANTEL_SOURCE", Path(__file__).resolve().parents[2]))
 DAX_SPOT = 4468.17
@@ -91,6 +92,29 @@ class QuoteSensitivities(unittest.TestCase):
                                           0.9 * DAX_SPOT).price)
         parallel = (refitted[0] - refitted[1]) / (2 * bump)
         self.assertAlmostEqual(float(numpy.sum(ours)), parallel, delta=2e-3 * abs(parallel))
+
+
+class Book(unittest.TestCase):
+    def test_the_risk_option_adds_brantel_risks_columns_and_a_bad_row_keeps_its_text(self):
+        rows = [trade("call"), trade("put on a grid", "Barrier", call_put=0, lower=80, accuracy="12;36;24"),
+                trade("a knock-in", "KnockIn", call_put=0, lower=80), trade("no strike", strike="abc")]
+        with scratch() as folder:
+            book, out = folder / "book.csv", folder / "out.csv"
+            write_book(book, rows)
+            done = run_book(book, "-o", out, "--risk", "--threads", 2, "--quiet")
+            self.assertEqual(done.returncode, 0, done.stderr)
+            results = read_results(out)
+        self.assertEqual(list(results[0]), ["id", "price", "delta", "gamma", "vega", "theta", "error"] +
+                         list(brantel.risk.BOOK_COLUMNS) + ["error_text"])
+        expected = [brantel.risk("Vanilla", MODEL, 1, 100), brantel.risk("Barrier", MODEL, 0, 100, 80,
+                                                                          accuracy=(12, 36, 24)),
+                    brantel.risk("KnockIn", MODEL, 0, 100, 80)]
+        for row, r in zip(results, expected):
+            self.assertEqual(row["error_text"], "", row["id"])
+            for name in ("price", "delta") + brantel.risk.BOOK_COLUMNS:
+                self.assertEqual(float(row[name]), getattr(r, name), msg="%s %s" % (row["id"], name))
+        self.assertIn("strike", results[3]["error_text"])
+        self.assertEqual(results[3]["d_kappa"], "")
 
 
 class Refusals(unittest.TestCase):
