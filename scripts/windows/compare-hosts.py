@@ -100,7 +100,8 @@ def registers_itself(run):
     if regs["X_BrantelImpliedVol"][1:5] != ["X_BrantelImpliedVol", "PPPPPPPP$", "X_BrantelImpliedVol",
                                             "price,spot,rate,dividend,maturity,callPut,strike"]:
         faults.append(f"registration texts {regs['X_BrantelImpliedVol'][1:5]}")
-    if regs["X_BrantelCalibrate"][1:5] != ["X_BrantelCalibrate", "PPPP$", "X_BrantelCalibrate", "spot,quotes,start"]:
+    if regs["X_BrantelCalibrate"][1:5] != ["X_BrantelCalibrate", "PPPPPPP$", "X_BrantelCalibrate",
+                                           "spot,quotes,start,model,breaks,piecewise"]:
         faults.append(f"registration texts {regs['X_BrantelCalibrate'][1:5]}")
     messages = [m["operands"] for m in log_of(run.lines, "xlcMessage")]
     if messages != [[True, "ExcelHost: Attaching"], [False, ""]]:
@@ -550,8 +551,10 @@ def main():
         if check is not None:
             faults += check(windows)
         # A fit ends where its steps stop mattering: its last digits follow the
-        # rounding of exp and log as a price column's do.
-        prices = any(formula.startswith(("=X_BrantelPrice(", "=X_BrantelCalibrate(")) for formula in formulas)
+        # rounding of exp and log as a price column's do; so do sensitivities,
+        # differences of prices or of the fit's conditions.
+        prices = any(formula.startswith(("=X_BrantelPrice(", "=X_BrantelCalibrate(", "=X_BrantelRisk(",
+                                         "=X_BrantelQuoteVega(")) for formula in formulas)
         differences = list(comparison.differences(registrations_by_name(placeholder(linux.lines, linux_addin)),
                                                   registrations_by_name(placeholder(windows.lines, windows_addin)),
                                                   by_array=prices))
