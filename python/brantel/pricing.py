@@ -334,8 +334,9 @@ def price(product: str, model: ModelLike, call_put: int, strike: float, lower: f
     jumps     None, or Bates's lognormal jumps (intensity per year, mean and
               volatility of the log-jump), compensated; also the model
               mapping's keys jump_intensity, jump_mean, jump_vol, or a model
-              sequence of twelve numbers. Priced by the formula only for now
-              (a European "Vanilla"); the scheme refuses them
+              sequence of twelve numbers. A European "Vanilla" takes them by
+              the formula, every other product (and method "pde") by the
+              scheme with the jumps' integral (sigma above 0)
     pieces    None, or piecewise-constant kappa, theta, sigma, rho: rows
               (end time, kappa, theta, sigma, rho), each from the end of the
               row before (today for the first), the last beyond its end; they
