@@ -34,6 +34,44 @@ struct ModelTables {
   MatrixPtr pieces;
 };
 
+// Every argument as a number or table already.
+class PriceValues final : public PriceArguments {
+ public:
+  PriceValues(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy, const TermValues& terms,
+              const std::string& method, const ScheduleTables& schedule, const ModelTables& modelTables)
+      : name_(productName),
+        model_(model),
+        accuracy_(accuracy),
+        terms_(terms),
+        method_(method),
+        schedule_(schedule),
+        modelTables_(modelTables) {}
+
+  std::string productName() const override { return name_ != nullptr ? name_ : ""; }
+  MatrixPtr model() const override { return model_; }
+  MatrixPtr accuracy() const override { return accuracy_; }
+  std::int32_t callPut() const override { return terms_.callPut(); }
+  double strike() const override { return terms_.strike(); }
+  double lowerBarrier() const override { return terms_.lowerBarrier(); }
+  double upperBarrier() const override { return terms_.upperBarrier(); }
+  double rebate() const override { return terms_.rebate(); }
+  std::string method() const override { return method_; }
+  MatrixPtr curves() const override { return schedule_.curves; }
+  MatrixPtr cashDividends() const override { return schedule_.dividends; }
+  MatrixPtr dates() const override { return schedule_.dates; }
+  MatrixPtr jumps() const override { return modelTables_.jumps; }
+  MatrixPtr pieces() const override { return modelTables_.pieces; }
+
+ private:
+  const char* name_;
+  MatrixPtr model_;
+  MatrixPtr accuracy_;
+  TermValues terms_;
+  std::string method_;
+  ScheduleTables schedule_;
+  ModelTables modelTables_;
+};
+
 // The same with arguments that are numbers already; an empty method is "auto".
 PriceAndGreeks priceWithGreeksRequest(const char* productName, const MatrixPtr& model, const MatrixPtr& accuracy,
                                       std::int32_t callPut, double strike, double lowerBarrier,
