@@ -109,9 +109,7 @@ PriceAndGreeks legOf(const KnockInLegs& k, const char* leg, double weight, Prici
 
 }  // namespace
 
-PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params) {
-  HestonSlice slice(params, vanilla.maturity);
-  const HestonAnalyticPrice p = slice.price(vanilla.strike, vanilla.isPut != 0);
+PriceAndGreeks formulaFigures(const HestonAnalyticPrice& p) {
   PriceAndGreeks r;
   r.price = p.price;
   r.delta = p.delta;
@@ -119,6 +117,13 @@ PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& para
   r.vega = p.vega;
   r.theta = p.theta;
   r.error = p.error;
+  return r;
+}
+
+PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params) {
+  HestonSlice slice(params, vanilla.maturity);
+  const HestonAnalyticPrice p = slice.price(vanilla.strike, vanilla.isPut != 0);
+  PriceAndGreeks r = formulaFigures(p);
   if (params.market) {
     // The formula's theta lets the flat rates at maturity run on; under curves
     // time passing takes today's forwards r0, q0 off the integrals R = ∫r and

@@ -9,6 +9,7 @@ namespace Tarvik {
 class KnockIn;
 class Product;
 class Touch;
+struct HestonAnalyticPrice;
 struct HestonParams;
 
 // Where parity is exact the scheme prices the other side of it:
@@ -24,6 +25,10 @@ struct HestonParams;
 // A leg that cannot reach its share of the accuracy or work raises the
 // knock-in's text: the accuracy and work limit given here, and the leg's part
 // of the knock-in's estimate.
+// The formula's price, greeks and quadrature error as a pricing's figures
+// (formula left false: the caller says when they stand).
+PriceAndGreeks formulaFigures(const HestonAnalyticPrice& p);
+
 // A European vanilla's price and greeks by the semi-analytic formula, its
 // error the quadrature's estimate.
 PriceAndGreeks vanillaByFormula(const Product& vanilla, const HestonParams& params);

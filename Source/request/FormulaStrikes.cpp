@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "Precise/Parities.h"
 #include "products/EuropeanVanilla.h"
 #include "products/MarketSchedule.h"
 #include "request/ExerciseGreeks.h"
@@ -78,14 +79,7 @@ std::optional<PriceAndGreeks> FormulaStrikes::price(std::int32_t callPut, double
     const ProductTerms terms =
         readPricedTerms(ProductKind::vanilla, TermValues(callPut, strike, lowerBarrier, upperBarrier, rebate));
     const EuropeanVanilla vanilla(maturity_, terms.strike, terms.optionType == OptionType::put ? 1 : 0);
-    const HestonAnalyticPrice p = slice_.priceAsNew(vanilla.strike, vanilla.isPut != 0);
-    PriceAndGreeks r;
-    r.price = p.price;
-    r.delta = p.delta;
-    r.gamma = p.gamma;
-    r.vega = p.vega;
-    r.theta = p.theta;
-    r.error = p.error;
+    PriceAndGreeks r = formulaFigures(slice_.priceAsNew(vanilla.strike, vanilla.isPut != 0));
     if (r.error > tolerance_ || !finiteFigures(r)) {
       return std::nullopt;
     }
