@@ -232,16 +232,13 @@ HestonSlice::PanelSums HestonSlice::sums(const Panel& panel, double x) const {
     gauss += n.gaussWeight * f;
     absolute += n.kronrodWeight * std::fabs(f);
   }
-  // QUADPACK's estimate: |K - G| scaled by the integrand's spread about its mean.
+  // The integrand's spread about its mean, for QUADPACK's estimate.
   const double mean = s.kronrod[0] / (panel.hi - panel.lo);
   double spread = 0.0;
   for (int i = 0; i < panel.count; ++i) {
     spread += panel.nodes[i].kronrodWeight / panel.nodes[i].jacobian * std::fabs(values[i] - mean);
   }
-  double error = std::fabs(s.kronrod[0] - gauss);
-  if (spread > 0.0 && error > 0.0) {
-    error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
-  }
+  const double error = kronrodPanelError(s.kronrod[0], gauss, spread);
   s.floor = 50.0 * epsilon * absolute;
   s.error = std::max(error, s.floor);
   return s;

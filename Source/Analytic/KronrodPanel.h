@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace Tarvik {
@@ -38,6 +40,14 @@ void placeKronrodNodesOf(Node* nodes, double lo, double hi, Make&& make) {
     nodes[2 * i - 1] = make(centre - halfWidth * r.abscissa[i], kw, gw);
     nodes[2 * i] = make(centre + halfWidth * r.abscissa[i], kw, gw);
   }
+}
+
+// QUADPACK's estimate of a panel's error: |K - G| scaled by the spread of
+// the integrand about its mean (the sum of w·|f - mean| over the Kronrod nodes).
+inline double kronrodPanelError(double kronrod, double gauss, double spread) {
+  double error = std::fabs(kronrod - gauss);
+  if (spread > 0.0 && error > 0.0) error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
+  return error;
 }
 
 template <class Node, class Make>

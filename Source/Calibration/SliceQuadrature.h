@@ -129,12 +129,11 @@ typename SliceQuadrature<N>::StrikeSums SliceQuadrature<N>::sums(const Panel& pa
     absolute += n.kronrodWeight * std::fabs(f);
     for (int k = 0; k < count_; ++k) slope[k] += n.kronrodWeight * (c * n.slope[k].real() - sn * n.slope[k].imag());
   }
-  // QUADPACK's estimate in t: |K - G| scaled by the integrand's spread about its mean.
+  // The integrand's spread about its mean in t, for QUADPACK's estimate.
   const double mean = price / (panel.hi - panel.lo);
   double spread = 0.0;
   for (int i = 0; i < panelNodes; ++i) spread += panel.nodes[i].weightOverJacobian * std::fabs(values[i] - mean);
-  double error = std::fabs(price - gauss);
-  if (spread > 0.0 && error > 0.0) error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
+  const double error = kronrodPanelError(price, gauss, spread);
   return {price, std::max(error, 50.0 * std::numeric_limits<double>::epsilon() * absolute), slope};
 }
 
