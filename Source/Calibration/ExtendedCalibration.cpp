@@ -3,6 +3,7 @@
 #include "Analytic/HestonSlice.h"
 #include "Analytic/ImpliedVolatility.h"
 #include "Calibration/FitDetermination.h"
+#include "Calibration/FitEnd.h"
 #include "Calibration/PulledFit.h"
 #include "VecMat/ErrorText.h"
 #include "VecMat/NumberText.h"
@@ -96,13 +97,7 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
   LeastSquaresSettings lm;
   lm.maxIterations = settings.maxIterations;
   const double count = static_cast<double>(quotes.size());
-  struct End {
-    Eigen::VectorXd y, residuals;
-    Eigen::MatrixXd jacobian;
-    double rmse = std::numeric_limits<double>::infinity();
-    bool fitted = false;
-  };
-  End best;
+  FitEnd best;
   bool found = false;
   int iterations = 0, starts = 0, surfaceEvaluations = 0;
   std::optional<Eigen::VectorXd> anchor;  // the first start
@@ -117,13 +112,13 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
     iterations += o.iterations;
     surfaceEvaluations += o.evaluations;
     if (o.interrupted) raiseError("the calibration was interrupted");
-    End e;
+    FitEnd e;
     e.y = o.y;
     ++surfaceEvaluations;
     if (!fit.evaluate(e.y, e.residuals, e.jacobian)) return;
     e.rmse = std::sqrt(e.residuals.squaredNorm() / count);
     e.fitted = o.converged && fit.uninverted().empty();
-    if (pulled || !found || (e.fitted && !best.fitted) || (e.fitted == best.fitted && e.rmse < best.rmse)) {
+    if (pulled || !found || beats(e, best)) {
       found = true;
       best = std::move(e);
     }
@@ -188,11 +183,7 @@ ShapedCalibrationResult calibrateShaped(double spot, const std::vector<MarketQuo
   result.starts = starts;
   result.evaluations = fit.evaluations();
   result.surfaceEvaluations = surfaceEvaluations;
-  for (double r : result.residuals) {
-    result.sumSquares += r * r;
-    result.maxError = std::max(result.maxError, std::fabs(r));
-  }
-  result.rmse = std::sqrt(result.sumSquares / count);
+  setResidualFigures(result, count);
   const ModelPiece& p = result.model.pieces.front();
   result.feller = 2.0 * p.kappa * p.theta / (p.sigma * p.sigma);
   return result;

@@ -1,6 +1,7 @@
 #include "Calibration/HestonCalibration.h"
 
 #include "Calibration/BoundedFit.h"
+#include "Calibration/FitEnd.h"
 #include "Calibration/FitDetermination.h"
 #include "Calibration/PulledFit.h"
 #include "Calibration/VolSurfaceFit.h"
@@ -65,14 +66,8 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
   LeastSquaresSettings lm;
   lm.maxIterations = settings.maxIterations;
   const double count = static_cast<double>(quotes.size());
-  // Where a fit ended: its unknowns, residuals and Jacobian, and whether it
-  // fitted (converged, with an implied volatility for every model price).
-  struct End {
-    Eigen::VectorXd y, residuals;
-    Eigen::MatrixXd jacobian;
-    double rmse = std::numeric_limits<double>::infinity();
-    bool fitted = false;
-    std::optional<std::size_t> missed;  // the place of a quote without one
+  struct End : FitEnd {
+    std::optional<std::size_t> missed;  // the place of a quote without an implied volatility
   };
   End best;
   bool found = false;
@@ -106,8 +101,7 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
         run([&] { return levenbergMarquardt(fit, unknownsFromModel(s), lm, stop); });
     if (!o) return;  // the next start
     End e = endAt(o->y, o->converged);
-    // A fit beats any that did not fit; among equals the lower RMSE wins.
-    if (!found || (e.fitted && !best.fitted) || (e.fitted == best.fitted && e.rmse < best.rmse)) {
+    if (!found || beats(e, best)) {
       found = true;
       best = std::move(e);
     }
@@ -169,13 +163,7 @@ CalibrationResult calibrateHeston(double spot, const std::vector<MarketQuote>& q
   result.starts = starts;
   result.evaluations = fit.evaluations();
   result.surfaceEvaluations = surfaceEvaluations;
-  result.sumSquares = 0.0;
-  result.maxError = 0.0;
-  for (double r : result.residuals) {
-    result.sumSquares += r * r;
-    result.maxError = std::max(result.maxError, std::fabs(r));
-  }
-  result.rmse = std::sqrt(result.sumSquares / count);
+  setResidualFigures(result, count);
   const auto& m = result.model;
   result.feller = 2.0 * m[0] * m[1] / (m[2] * m[2]);
   return result;
