@@ -28,4 +28,8 @@ Tarvik::MatrixPtr tableMatrix(const std::vector<std::vector<double>>& rows) {
   return table;
 }
 
+Tarvik::MatrixPtr optionalTable(const std::optional<std::vector<std::vector<double>>>& rows) {
+  return rows ? tableMatrix(*rows) : Tarvik::MatrixPtr();
+}
+
 }  // namespace brantel::python

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "InterruptWatch.h"
 #include "request/FailureText.h"
 
 namespace brantel::python {
@@ -24,6 +25,25 @@ auto callCore(Call&& call, bool keepPlace = false) {
     return call();
   } catch (const std::runtime_error& failure) {
     throw pybind11::value_error(keepPlace ? cellText(failure.what()) : Tarvik::failureText(failure.what()));
+  }
+}
+
+// callCore for a call that asks watch between its steps: a Ctrl-C on the way
+// ends as KeyboardInterrupt (the signal's exception, pending) rather than as
+// the core's text.
+template <typename Call>
+auto watchedCall(InterruptWatch& watch, Call&& call) {
+  try {
+    auto result = callCore(call);
+    if (watch.interrupted()) {
+      throw pybind11::error_already_set();
+    }
+    return result;
+  } catch (const pybind11::value_error&) {
+    if (watch.interrupted()) {
+      throw pybind11::error_already_set();
+    }
+    throw;
   }
 }
 

@@ -20,13 +20,10 @@ namespace brantel::python {
 
 namespace {
 
-// (price, delta, gamma, vega, theta, error, (variance intervals, log-spot intervals, time steps)), the grid None
-// for the formula.
 using Table = std::optional<std::vector<std::vector<double>>>;
 
-// None is an omitted argument.
-Tarvik::MatrixPtr optionalTable(const Table& rows) { return rows ? tableMatrix(*rows) : Tarvik::MatrixPtr(); }
-
+// (price, delta, gamma, vega, theta, error, (variance intervals, log-spot intervals, time steps)), the grid None
+// for the formula.
 py::tuple priceWithGreeks(const std::string& product, const std::vector<double>& model,
                           const std::optional<std::vector<double>>& accuracy, std::int32_t callPut, double strike,
                           double lowerBarrier, double upperBarrier, double rebate, const std::string& method,
@@ -37,23 +34,11 @@ py::tuple priceWithGreeks(const std::string& product, const std::vector<double>&
   const Tarvik::ScheduleTables schedule{optionalTable(curves), optionalTable(dividends), optionalTable(dates)};
   const Tarvik::ModelTables extensions{optionalTable(jumps), optionalTable(pieces)};
   InterruptWatch watch;
-  Tarvik::PriceAndGreeks result;
-  try {
-    result = callCore([&] {
-      return Tarvik::priceWithGreeksRequest(product.c_str(), modelColumn, accuracyColumn, callPut, strike,
-                                            lowerBarrier, upperBarrier, rebate, [&watch] { return watch(); },
-                                            method, schedule, extensions);
-    });
-  } catch (const py::value_error&) {
-    // A pricing stopped by Ctrl-C ends as KeyboardInterrupt, not as its text.
-    if (watch.interrupted()) {
-      throw py::error_already_set();
-    }
-    throw;
-  }
-  if (watch.interrupted()) {
-    throw py::error_already_set();
-  }
+  const Tarvik::PriceAndGreeks result = watchedCall(watch, [&] {
+    return Tarvik::priceWithGreeksRequest(product.c_str(), modelColumn, accuracyColumn, callPut, strike, lowerBarrier,
+                                          upperBarrier, rebate, [&watch] { return watch(); }, method, schedule,
+                                          extensions);
+  });
   const Tarvik::GridSize& grid = result.grid;
   // No grid behind the formula's figures, nor behind a barrier touched already.
   const py::object gridTuple = result.formula || grid.timeSteps == 0 ? py::object(py::none())

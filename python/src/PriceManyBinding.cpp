@@ -34,8 +34,6 @@ namespace {
 using Numbers = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using Table = std::optional<std::vector<std::vector<double>>>;
 
-Tarvik::MatrixPtr optionalTable(const Table& rows) { return rows ? tableMatrix(*rows) : Tarvik::MatrixPtr(); }
-
 // The model's rows that may vary from element to element.
 constexpr std::size_t spotRow = 0;
 constexpr std::size_t maturityRow = 3;

@@ -23,25 +23,6 @@ namespace {
 
 using Table = std::optional<std::vector<std::vector<double>>>;
 
-Tarvik::MatrixPtr optionalTable(const Table& rows) { return rows ? tableMatrix(*rows) : Tarvik::MatrixPtr(); }
-
-// Runs the call, a Ctrl-C on the way ending as KeyboardInterrupt rather than as its text.
-template <class Call>
-auto watched(InterruptWatch& watch, Call&& call) {
-  try {
-    auto result = callCore(call);
-    if (watch.interrupted()) {
-      throw py::error_already_set();
-    }
-    return result;
-  } catch (const py::value_error&) {
-    if (watch.interrupted()) {
-      throw py::error_already_set();
-    }
-    throw;
-  }
-}
-
 py::tuple riskSensitivities(const std::string& product, const std::vector<double>& model,
                             const std::optional<std::vector<double>>& accuracy, std::int32_t callPut, double strike,
                             double lowerBarrier, double upperBarrier, double rebate, const std::string& method,
@@ -52,7 +33,7 @@ py::tuple riskSensitivities(const std::string& product, const std::vector<double
   const Tarvik::ScheduleTables schedule{optionalTable(curves), optionalTable(dividends), optionalTable(dates)};
   const Tarvik::ModelTables extensions{optionalTable(jumps), optionalTable(pieces)};
   InterruptWatch watch;
-  const Tarvik::RiskResult r = watched(watch, [&] {
+  const Tarvik::RiskResult r = watchedCall(watch, [&] {
     return Tarvik::riskRequest(product.c_str(), modelColumn, accuracyColumn, callPut, strike, lowerBarrier,
                                upperBarrier, rebate, [&watch] { return watch(); }, method, schedule, extensions);
   });
