@@ -3,34 +3,11 @@
 #include <fstream>
 #include <vector>
 
+#include "CsvFields.h"
+
 namespace bench {
 
 namespace {
-
-std::vector<std::string> csvFields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool inQuotes = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char ch = line[i];
-    if (inQuotes) {
-      if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        out.back() += '"';
-        ++i;
-      } else if (ch == '"') {
-        inQuotes = false;
-      } else {
-        out.back() += ch;
-      }
-    } else if (ch == '"') {
-      inQuotes = true;
-    } else if (ch == ',') {
-      out.emplace_back();
-    } else if (ch != '\r') {
-      out.back() += ch;
-    }
-  }
-  return out;
-}
 
 std::size_t column(const std::vector<std::string>& header, const std::string& name) {
   for (std::size_t k = 0; k < header.size(); ++k) {

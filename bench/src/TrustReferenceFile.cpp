@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CsvFields.h"
 #include "TrustReference.h"
 
 namespace bench {
@@ -24,32 +25,6 @@ std::string quoted(const std::string& s) {
   return q + "\"";
 }
 
-// The fields of one line; a quoted field may hold commas and doubled quotes.
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out(1);
-  bool inQuotes = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char ch = line[i];
-    if (inQuotes) {
-      if (ch == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        out.back() += '"';
-        ++i;
-      } else if (ch == '"') {
-        inQuotes = false;
-      } else {
-        out.back() += ch;
-      }
-    } else if (ch == '"') {
-      inQuotes = true;
-    } else if (ch == ',') {
-      out.emplace_back();
-    } else {
-      out.back() += ch;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::vector<TrustReference> readReferences(const std::string& path) {
@@ -64,7 +39,7 @@ std::vector<TrustReference> readReferences(const std::string& path) {
     if (line.empty()) {
       continue;
     }
-    const std::vector<std::string> f = fields(line);
+    const std::vector<std::string> f = csvFields(line);
     if (f.size() < 5) {
       throw std::runtime_error("bad line in " + path + ": " + line);
     }
