@@ -2,13 +2,8 @@
 # Recomputes tests/data/bates-references.csv on 4 cores (about 35 minutes).
 # Usage: scripts/references/regenerate_bates.sh [build-dir]   (default build-refs)
 set -eu
-root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build-refs}
-here=$root/scripts/references
-mkdir -p "$build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBRANTEL_TESTS=OFF >/dev/null
-cmake --build "$build" --target bates-references -j4
-cd "$build"
+target=bates-references
+. "$(dirname "$0")/build_refs.sh"
 # Two runs of the ladders, each about 5 minutes.
 /usr/bin/python3 "$here/ql_bates_ladders.py" bates-fd-a.json ql-bates-american-put-90,ql-bates-american-put-100,ql-bates-bermudan-put-quarterly
 /usr/bin/python3 "$here/ql_bates_ladders.py" bates-fd-b.json ql-bates-american-put-110,ql-bates-american-put-100-t05,ql-bates-american-put-100-q02
