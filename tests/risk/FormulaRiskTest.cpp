@@ -125,26 +125,34 @@ TEST(FormulaRisk, AgainstDifferencesOfTheFormula) {
   }
 }
 
+// rho, phi and the model numbers' sensitivities of r against central
+// differences of priced(model) about c's, steps of 1e-4 (of the number where it
+// scales).
+template <class Price>
+void expectAgainstCentralDifferences(const RiskCase& c, const RiskResult& r, Price&& priced) {
+  auto ql = [&](int index, double x) {
+    HestonCase m{c.spot, c.rate, c.dividend, c.maturity, c.kappa, c.theta, c.sigma, c.rho, c.v0};
+    double* fields[] = {&m.spot, &m.rate, &m.dividend, &m.kappa, &m.theta, &m.sigma, &m.rho, &m.v0};
+    *fields[index] = x;
+    return priced(m);
+  };
+  const Numbers n = numbersOf(c);
+  const double steps[] = {0, 1e-4, 1e-4, 1e-4 * n[3], 1e-4 * n[4], 1e-4 * n[5], 1e-4, 1e-4 * n[7]};
+  const double ours[] = {0, r.rho, r.phi, r.byKappa, r.byTheta, r.bySigma, r.byRho, r.byV0};
+  const char* names[] = {"", "rho", "phi", "d_kappa", "d_theta", "d_sigma", "d_rho", "d_v0"};
+  for (int k = 1; k < 8; ++k) {
+    const double h = steps[k];
+    const double reference = (ql(k, n[k] + h) - ql(k, n[k] - h)) / (2 * h);
+    expectClose(ours[k], reference, 1e-5, 1e-7 * c.spot, std::string(c.what) + ": " + names[k]);
+  }
+}
+
 // QuantLib's engine prices to about 1e-13 relative: central differences with
 // steps of 1e-4 leave errors near 1e-8 of the value.
 TEST(FormulaRisk, AgainstQuantLibBumpedPrices) {
   for (const RiskCase& c : cases) {
-    const RiskResult r = riskOf(c);
-    auto ql = [&c](int index, double x) {
-      HestonCase m{c.spot, c.rate, c.dividend, c.maturity, c.kappa, c.theta, c.sigma, c.rho, c.v0};
-      double* fields[] = {&m.spot, &m.rate, &m.dividend, &m.kappa, &m.theta, &m.sigma, &m.rho, &m.v0};
-      *fields[index] = x;
-      return quantLibHestonLobatto(m, c.strike, c.put);
-    };
-    const Numbers n = numbersOf(c);
-    const double steps[] = {0, 1e-4, 1e-4, 1e-4 * n[3], 1e-4 * n[4], 1e-4 * n[5], 1e-4, 1e-4 * n[7]};
-    const double ours[] = {0, r.rho, r.phi, r.byKappa, r.byTheta, r.bySigma, r.byRho, r.byV0};
-    const char* names[] = {"", "rho", "phi", "d_kappa", "d_theta", "d_sigma", "d_rho", "d_v0"};
-    for (int k = 1; k < 8; ++k) {
-      const double h = steps[k];
-      const double reference = (ql(k, n[k] + h) - ql(k, n[k] - h)) / (2 * h);
-      expectClose(ours[k], reference, 1e-5, 1e-7 * c.spot, std::string(c.what) + ": " + names[k]);
-    }
+    expectAgainstCentralDifferences(c, riskOf(c),
+                                    [&c](const HestonCase& m) { return quantLibHestonLobatto(m, c.strike, c.put); });
   }
 }
 
@@ -167,21 +175,8 @@ TEST(FormulaRisk, UnderJumpsAgainstQuantLibBates) {
     (*jumps)(2, 0) = j.delta;
     const RiskResult r = riskRequest("Vanilla", modelRange(c), nullptr, c.put ? 0 : 1, c.strike, 0, 0, 0,
                                      [] { return false; }, "", {}, ModelTables{jumps, nullptr});
-    auto ql = [&](int index, double x) {
-      HestonCase m{c.spot, c.rate, c.dividend, c.maturity, c.kappa, c.theta, c.sigma, c.rho, c.v0};
-      double* fields[] = {&m.spot, &m.rate, &m.dividend, &m.kappa, &m.theta, &m.sigma, &m.rho, &m.v0};
-      *fields[index] = x;
-      return quantLibBates(m, j.lambda, j.nu, j.delta, c.strike, c.put);
-    };
-    const Numbers n = numbersOf(c);
-    const double steps[] = {0, 1e-4, 1e-4, 1e-4 * n[3], 1e-4 * n[4], 1e-4 * n[5], 1e-4, 1e-4 * n[7]};
-    const double ours[] = {0, r.rho, r.phi, r.byKappa, r.byTheta, r.bySigma, r.byRho, r.byV0};
-    const char* names[] = {"", "rho", "phi", "d_kappa", "d_theta", "d_sigma", "d_rho", "d_v0"};
-    for (int k = 1; k < 8; ++k) {
-      const double h = steps[k];
-      const double reference = (ql(k, n[k] + h) - ql(k, n[k] - h)) / (2 * h);
-      expectClose(ours[k], reference, 1e-5, 1e-7 * c.spot, std::string(c.what) + ": " + names[k]);
-    }
+    expectAgainstCentralDifferences(
+        c, r, [&](const HestonCase& m) { return quantLibBates(m, j.lambda, j.nu, j.delta, c.strike, c.put); });
   }
 }
 
