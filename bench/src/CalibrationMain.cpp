@@ -121,6 +121,16 @@ class Counter : public QuantLib::Observer {
   long count = 0;
 };
 
+// QuantLib's Levenberg-Marquardt on the DAX helpers with its tests' settings,
+// the model's changes counted from 0.
+template <class Model>
+void quantLibCalibrate(QuantLibDax& dax, const QuantLib::ext::shared_ptr<Model>& model, Counter& counter) {
+  counter.count = 0;
+  counter.registerWith(model);
+  QuantLib::LevenbergMarquardt om(1e-8, 1e-8, 1e-8);
+  model->calibrate(dax.helpers, om, QuantLib::EndCriteria(400, 40, 1.0e-8, 1.0e-8, 1.0e-8));
+}
+
 struct Fit {
   std::string method;
   double seconds = 0;
@@ -148,10 +158,7 @@ Fit quantLibFit(QuantLibDax& dax, int nodes) {
   const bench::Timed t = bench::medianTime(
       [&] {
         model = dax.model(testStart, nodes);
-        counter.count = 0;
-        counter.registerWith(model);
-        LevenbergMarquardt om(1e-8, 1e-8, 1e-8);
-        model->calibrate(dax.helpers, om, EndCriteria(400, 40, 1.0e-8, 1.0e-8, 1.0e-8));
+        quantLibCalibrate(dax, model, counter);
         return 0;
       },
       budget, repeats);
@@ -306,10 +313,7 @@ ShapedFit quantLibPiecewise(QuantLibDax& dax, bool andersenPiterbarg) {
                                 model, AnalyticPTDHestonEngine::AndersenPiterbarg,
                                 AnalyticPTDHestonEngine::Integration::gaussLaguerre(64))
                           : ext::make_shared<AnalyticPTDHestonEngine>(model));
-        counter.count = 0;
-        counter.registerWith(model);
-        LevenbergMarquardt om(1e-8, 1e-8, 1e-8);
-        model->calibrate(dax.helpers, om, EndCriteria(400, 40, 1.0e-8, 1.0e-8, 1.0e-8));
+        quantLibCalibrate(dax, model, counter);
         return 0;
       },
       budget, repeats);
@@ -347,10 +351,7 @@ ShapedFit quantLibBates(QuantLibDax& dax, int nodes, const BatesStart& from) {
                                                       b[1], b[2], b[3], b[5], b[6], b[7]);
         model = ext::make_shared<BatesModel>(process);
         dax.setEngine(ext::make_shared<BatesEngine>(model, nodes));
-        counter.count = 0;
-        counter.registerWith(model);
-        LevenbergMarquardt om(1e-8, 1e-8, 1e-8);
-        model->calibrate(dax.helpers, om, EndCriteria(400, 40, 1.0e-8, 1.0e-8, 1.0e-8));
+        quantLibCalibrate(dax, model, counter);
         return 0;
       },
       budget, repeats);
