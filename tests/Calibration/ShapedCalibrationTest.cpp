@@ -57,27 +57,33 @@ ShapedModel modelOf(const ShapedCase& c) {
 constexpr double spot = 100.0, rate = 0.02, dividend = 0.01;
 const int days[] = {36, 182, 365, 730};
 
+// QuantLib's price of a vanilla under a shaped model: its Bates engine for one
+// of jumps (one piece), its piecewise Heston engine otherwise; T and day the
+// maturity in years (Bates) and in days (piecewise).
+double quantLibShapedPrice(const ShapedModel& m, bool jumps, const std::vector<double>& breaks, double s, double r,
+                           double q, double T, int day, double strike, bool put) {
+  if (jumps) {
+    const ModelPiece& p = m.pieces.front();
+    const HestonCase c{s, r, q, T, p.kappa, p.theta, p.sigma, p.rho, m.v0};
+    return quantLibBates(c, m.jumpIntensity, m.jumpMean, m.jumpVol, strike, put);
+  }
+  std::vector<double> kappa, theta, sigma, rho;
+  for (const ModelPiece& p : m.pieces) {
+    kappa.push_back(p.kappa);
+    theta.push_back(p.theta);
+    sigma.push_back(p.sigma);
+    rho.push_back(p.rho);
+  }
+  return quantLibPiecewiseHeston(s, r, q, day, m.v0, breaks, kappa, theta, sigma, rho, strike, put);
+}
+
 // The out-of-the-money option's price by QuantLib, as a Black vol.
 double quantLibVol(const ShapedCase& c, int day, double strike) {
   const double T = day / 365.0;
   const double forward = spot * std::exp((rate - dividend) * T);
   const bool put = strike < forward;
-  double price = 0.0;
-  if (c.shape.jumps) {
-    const ModelPiece& p = c.pieces.front();
-    const HestonCase m{spot, rate, dividend, T, p.kappa, p.theta, p.sigma, p.rho, c.v0};
-    price = quantLibBates(m, c.lambda, c.nu, c.delta, strike, put);
-  } else {
-    std::vector<double> kappa, theta, sigma, rho;
-    for (const ModelPiece& p : c.pieces) {
-      kappa.push_back(p.kappa);
-      theta.push_back(p.theta);
-      sigma.push_back(p.sigma);
-      rho.push_back(p.rho);
-    }
-    price = quantLibPiecewiseHeston(spot, rate, dividend, day, c.v0, c.shape.breaks, kappa, theta, sigma, rho,
-                                    strike, put);
-  }
+  const double price =
+      quantLibShapedPrice(modelOf(c), c.shape.jumps, c.shape.breaks, spot, rate, dividend, T, day, strike, put);
   return quantLibImpliedStdDev(!put, strike, forward, price * std::exp(rate * T)) / std::sqrt(T);
 }
 
@@ -167,22 +173,8 @@ double quantLibDaxSum(const ShapedModel& m, const std::vector<double>& breaks) {
     const int day = static_cast<int>(std::lround(q.maturity * 365.0));
     const double forward = daxSpot * std::exp((q.rate - q.dividend) * q.maturity);
     const bool put = q.strike < forward;
-    double price = 0.0;
-    if (m.jumpIntensity > 0.0) {
-      const ModelPiece& p = m.pieces.front();
-      const HestonCase c{daxSpot, q.rate, q.dividend, q.maturity, p.kappa, p.theta, p.sigma, p.rho, m.v0};
-      price = quantLibBates(c, m.jumpIntensity, m.jumpMean, m.jumpVol, q.strike, put);
-    } else {
-      std::vector<double> kappa, theta, sigma, rho;
-      for (const ModelPiece& p : m.pieces) {
-        kappa.push_back(p.kappa);
-        theta.push_back(p.theta);
-        sigma.push_back(p.sigma);
-        rho.push_back(p.rho);
-      }
-      price = quantLibPiecewiseHeston(daxSpot, q.rate, q.dividend, day, m.v0, breaks, kappa, theta, sigma, rho,
-                                      q.strike, put);
-    }
+    const double price = quantLibShapedPrice(m, m.jumpIntensity > 0.0, breaks, daxSpot, q.rate, q.dividend,
+                                             q.maturity, day, q.strike, put);
     const double vol =
         quantLibImpliedStdDev(!put, q.strike, forward, price * std::exp(q.rate * q.maturity)) / std::sqrt(q.maturity);
     sum += 1e4 * (vol - q.vol) * (vol - q.vol);
