@@ -31,6 +31,7 @@ using bench::HestonSet;
 using bench::Jumps;
 using bench::ScheduleCase;
 using bench::ScheduleProduct;
+using bench::equalDates;
 
 // The discounted vanilla by QuantLib's Bates formula, flat curves; T a whole number of days / 360.
 double batesVanilla(const HestonSet& m, const Jumps& j, bool isCall, double strike) {
@@ -53,14 +54,6 @@ double batesVanilla(const HestonSet& m, const Jumps& j, bool isCall, double stri
       ql::ext::make_shared<ql::EuropeanExercise>(maturity));
   option.setPricingEngine(ql::ext::make_shared<ql::BatesEngine>(model, 1e-12, 100000));
   return option.NPV();
-}
-
-std::vector<double> equalDates(double maturity, int n) {
-  std::vector<double> d;
-  for (int i = 1; i <= n; ++i) {
-    d.push_back(maturity * i / n);
-  }
-  return d;
 }
 
 struct Run {

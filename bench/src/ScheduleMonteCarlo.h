@@ -61,4 +61,13 @@ struct ScheduleResult {
 ScheduleResult scheduleMonteCarlo(const ScheduleCase& c, int coarseStepsPerYear, double targetError,
                                   double budgetSeconds);
 
+// n dates spread evenly up to maturity, the last on it.
+inline std::vector<double> equalDates(double maturity, int n) {
+  std::vector<double> d;
+  for (int i = 1; i <= n; ++i) {
+    d.push_back(maturity * i / n);
+  }
+  return d;
+}
+
 }  // namespace bench

@@ -30,6 +30,7 @@ namespace {
 using bench::HestonSet;
 using bench::ScheduleCase;
 using bench::ScheduleProduct;
+using bench::equalDates;
 
 // The discounted vanilla by QuantLib's Heston formula, flat curves; T a whole number of days / 365.
 double formulaVanilla(const HestonSet& m, bool isCall, double strike) {
@@ -51,14 +52,6 @@ double formulaVanilla(const HestonSet& m, bool isCall, double strike) {
       ql::ext::make_shared<ql::EuropeanExercise>(maturity));
   option.setPricingEngine(ql::ext::make_shared<ql::AnalyticHestonEngine>(model, 1e-12, 100000));
   return option.NPV();
-}
-
-std::vector<double> equalDates(double maturity, int n) {
-  std::vector<double> d;
-  for (int i = 1; i <= n; ++i) {
-    d.push_back(maturity * i / n);
-  }
-  return d;
 }
 
 }  // namespace
