@@ -16,10 +16,21 @@ from pathlib import Path
 BUILD = Path(os.environ.get("BRANTEL_BUILD", Path(__file__).resolve().parents[2] / "build"))
 XLHOST = BUILD / "bin" / "xlhost"
 ADDIN = BUILD / "bin" / "brantel.so"
+SOURCE = Path(os.environ.get("BRANTEL_SOURCE", Path(__file__).resolve().parents[2]))
+DAX = SOURCE / "data" / "dax-2002" / "vols.csv"
 
 BOOK_COLUMNS = ["id", "product", "spot", "rate", "dividend", "maturity", "kappa", "theta", "sigma", "rho", "v0",
                 "call_put", "strike", "lower", "upper", "rebate", "accuracy"]
 MODEL = [100, 0.05, 0, 1, 2, 0.04, 0.3, -0.7, 0.04]
+
+
+def dax_columns():
+    """The DAX surface's quotes (data/dax-2002/vols.csv), a numpy array a column."""
+    import numpy
+
+    with open(DAX, newline="") as handle:
+        rows = list(csv.DictReader(handle))
+    return {c: numpy.array([float(r[c]) for r in rows]) for c in rows[0]}
 
 
 def cells(formulas):

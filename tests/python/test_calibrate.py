@@ -3,30 +3,20 @@ X_BrantelCalibrate cell, its arguments, the result's model and smile, the
 quotes it refuses and what it says of a fit the quotes do not pin down, and
 python3 -m brantel.calibrate with its JSON, picture and warnings."""
 
-import csv
 import json
 import os
 import subprocess
 import sys
 import unittest
 import warnings
-from pathlib import Path
 
 import numpy
 
 import brantel
-from support import ADDIN, BUILD, XLHOST, heston_price, scratch
+from support import ADDIN, BUILD, DAX, SOURCE, XLHOST, dax_columns, heston_price, scratch
 
-SOURCE = Path(os.environ.get("BRANTEL_SOURCE", Path(__file__).resolve().parents[2]))
-DAX = SOURCE / "data" / "dax-2002" / "vols.csv"
 # QuantLib's accurate optimum from its test's start: sum of (100 x error)^2 = 177.23333.
 OPTIMUM = {"kappa": 15.66277, "theta": 0.07459126, "sigma": 3.361928, "rho": -0.5114913, "v0": 0.1956615}
-
-
-def dax_columns():
-    with open(DAX, newline="") as handle:
-        rows = list(csv.DictReader(handle))
-    return {c: numpy.array([float(r[c]) for r in rows]) for c in rows[0]}
 
 
 class DaxFit(unittest.TestCase):

@@ -1,24 +1,13 @@
 """The fit's picture: its lower panel's errors are the fit's own residuals
 (model minus market at each quote), maturity by maturity, on the DAX surface."""
 
-import csv
-import os
 import unittest
-from pathlib import Path
 
 import numpy
 
 import brantel
 from brantel.fitplot import fit_figure, residuals
-
-SOURCE = Path(os.environ.get("BRANTEL_SOURCE", Path(__file__).resolve().parents[2]))
-DAX = SOURCE / "data" / "dax-2002" / "vols.csv"
-
-
-def dax_columns():
-    with open(DAX, newline="") as handle:
-        rows = list(csv.DictReader(handle))
-    return {c: numpy.array([float(r[c]) for r in rows]) for c in rows[0]}
+from support import dax_columns
 
 
 class ResidualPanel(unittest.TestCase):
