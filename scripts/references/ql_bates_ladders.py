@@ -8,7 +8,9 @@ The solver is assembled here rather than through FdBatesVanillaEngine: that
 engine's log-spot mesh spans Heston's spread only, and its jump integral's 12
 Gauss-Hermite nodes then reach past the mesh; its European tends to a limit
 off the formula by up to 3e-3 on these models. Here the mesh spans a 1e-8
-quantile widened 4 times and the integral takes 24 nodes.
+quantile widened 4 times and the integral takes 64 nodes: with 24 the
+American K 100 put's premium sat 1.1e-3 high on a (200, 400, 50) grid (64, 96
+and 128 nodes agree to 3e-5).
 
 Times: Actual360, every date t*360 days from the reference date (0.25, 0.5, 1
 are exact year fractions). Run: /usr/bin/python3 ql_bates_ladders.py out.json [id,...]
@@ -29,7 +31,7 @@ HESTON = dict(spot=100.0, rate=0.05, kappa=2.0, theta=0.04, sigma=0.3, rho=-0.7,
 JUMPS = {"j1": (0.5, -0.2, 0.3), "j2": (1.0, -0.1, 0.1), "j3": (0.2, -0.3, 0.4)}
 # Twice as many time steps as log-spot nodes, as for the Heston puts.
 LADDER = [(100, 50, 25), (200, 100, 50), (400, 200, 100), (800, 400, 200)]
-MESH_EPS, MESH_SCALE, JUMP_NODES = 1e-8, 4.0, 24
+MESH_EPS, MESH_SCALE, JUMP_NODES = 1e-8, 4.0, 64
 
 
 def date_at(t):

@@ -104,9 +104,11 @@ MatrixPtr curvesTable(const std::string& rate, const std::string& dividend) {
   return m;
 }
 
-TEST(ScheduleReferences, EachRowAtTheDefaultAccuracy) {
-  std::ifstream file(BRANTEL_TEST_DATA "/schedule-references.csv");
-  ASSERT_TRUE(file) << BRANTEL_TEST_DATA;
+// Every row of a reference file at the default accuracy; a file with the
+// columns jump_intensity, jump_mean and jump_vol prices under those jumps.
+void eachRowAtTheDefaultAccuracy(const std::string& fileName) {
+  std::ifstream file(std::string(BRANTEL_TEST_DATA "/") + fileName);
+  ASSERT_TRUE(file) << BRANTEL_TEST_DATA << "/" << fileName;
   std::string line;
   std::getline(file, line);
   const std::vector<std::string> header = fields(line);
@@ -147,12 +149,16 @@ TEST(ScheduleReferences, EachRowAtTheDefaultAccuracy) {
     if (!row["rate_curve"].empty()) {
       schedule.curves = curvesTable(row["rate_curve"], row["dividend_curve"]);
     }
+    ModelTables extensions;
+    if (!row["jump_intensity"].empty()) {
+      extensions.jumps = column({number("jump_intensity"), number("jump_mean"), number("jump_vol")});
+    }
     const double reference = number("reference");
     const double uncertainty = number("uncertainty");
     const PriceAndGreeks r =
         priceWithGreeksRequest(row["product"].c_str(), model, nullptr, static_cast<std::int32_t>(number("call_put")),
                                number("strike"), number("lower"), number("upper"), number("rebate"), StopQuery{}, {},
-                               schedule);
+                               schedule, extensions);
     std::printf("%-30s price %.7f +- %.1e reference %.7f +- %.1e error %+.2e\n", row["id"].c_str(), r.price, r.error,
                 reference, uncertainty, r.price - reference);
     EXPECT_NEAR(r.price, reference, r.error + uncertainty) << row["id"];
@@ -161,6 +167,13 @@ TEST(ScheduleReferences, EachRowAtTheDefaultAccuracy) {
   }
   EXPECT_GT(rows, 0);
 }
+
+TEST(ScheduleReferences, EachRowAtTheDefaultAccuracy) { eachRowAtTheDefaultAccuracy("schedule-references.csv"); }
+
+// Bates's jumps: Americans against QuantLib's FD Bates premium over its own
+// European added to its Bates engine's European, barriers against a Monte
+// Carlo with the jumps (tests/data/bates-references.csv).
+TEST(BatesReferences, EachRowAtTheDefaultAccuracy) { eachRowAtTheDefaultAccuracy("bates-references.csv"); }
 
 }  // namespace
 }  // namespace Tarvik
