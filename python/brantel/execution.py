@@ -326,7 +326,13 @@ class ClusterPool:
         from distributed.scheduler import KilledWorker
         from distributed.utils import CancelledError
         try:
-            return handle.result()
+            # A worker that dies between its chunk's end and the fetch leaves the
+            # chunk to be run again: without workers the fetch would wait for ever.
+            while True:
+                try:
+                    return handle.result(timeout=LOOK_EVERY)
+                except TimeoutError:
+                    self.check_workers()
         except KilledWorker:
             return "killed"
         except (CancelledError, CommClosedError, ConnectionError):
@@ -349,8 +355,11 @@ class ClusterPool:
             raise ClusterError("lost the Dask scheduler %s: it cannot be reached any more" % self.where)
 
     def check_workers(self):
+        # Asked of the scheduler itself: the client's cached scheduler_info is
+        # refreshed by a periodic callback and can go on listing workers that
+        # are gone (a book then waited for them without end, once in a few runs).
         try:
-            workers = len(self.client.scheduler_info()["workers"])
+            workers = len(self.client.nthreads())
         except Exception:
             workers = 0
         if self.client.status not in ("running", "connecting"):
