@@ -220,7 +220,9 @@ def price_stream(work, count, pool, deliver):
     while flying:
         for handle, outcome in pool.wait(list(flying), LOOK_EVERY):
             chunk = flying.pop(handle)
-            if outcome == "resend":
+            if outcome == "pending":
+                flying[handle] = chunk
+            elif outcome == "resend":
                 send(chunk)
             elif outcome == "killed" and len(chunk.trades) > 1:
                 # A chunk that keeps killing its workers: each trade alone, to find the one at fault.
@@ -325,14 +327,20 @@ class ClusterPool:
         from distributed.comm.core import CommClosedError
         from distributed.scheduler import KilledWorker
         from distributed.utils import CancelledError
+        # A worker that dies between its chunk's end and the fetch leaves the
+        # chunk to be run again (its future pending once more): it goes back to
+        # the waiting, and a fetch that waits anyway asks after the workers,
+        # without which it would wait for ever.
+        if handle.status == "pending":
+            return "pending"
         try:
-            # A worker that dies between its chunk's end and the fetch leaves the
-            # chunk to be run again: without workers the fetch would wait for ever.
             while True:
                 try:
                     return handle.result(timeout=LOOK_EVERY)
                 except TimeoutError:
                     self.check_workers()
+        except ClusterError:
+            raise
         except KilledWorker:
             return "killed"
         except (CancelledError, CommClosedError, ConnectionError):
