@@ -283,6 +283,7 @@ class ClusterPool:
     chunks_per_worker = CLUSTER_CHUNKS_PER_WORKER
 
     def __init__(self, client, where):
+        quiet_abandoned_fetches()
         self.client, self.where = client, where
         self.threads, self.looked = 0, None
         self.had_workers, self.workerless_since = False, None
@@ -385,6 +386,21 @@ class ClusterPool:
 
     def close(self, abandon):
         pass  # the client and its cluster are closed by whoever opened them
+
+
+def _not_an_abandoned_fetch(record):
+    exc = record.exc_info[1] if record.exc_info else None
+    return type(exc).__name__ != "AllExit"
+
+
+def quiet_abandoned_fetches():
+    """A fetch that gives up after its second (its worker died, the book asks after the workers) leaves
+    Dask's gathering task to end with AllExit, which asyncio reports as a traceback on the book's error
+    output: only those reports are dropped."""
+    import logging
+    logger = logging.getLogger("asyncio")
+    if _not_an_abandoned_fetch not in logger.filters:
+        logger.addFilter(_not_an_abandoned_fetch)
 
 
 def workerless_limit():
